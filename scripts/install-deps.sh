@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what building, testing and benchmarking Nodrell needs on a Debian 12 machine.
+# Usage: scripts/install-deps.sh [build|test|bench|fuzz]...
+set -euo pipefail
+pkgs=(cmake g++ make pkg-config qt6-base-dev libgl-dev)
+for want in "$@"; do
+    case "$want" in
+    build) ;;
+    test) pkgs+=(libgtest-dev libgmock-dev xvfb xdotool x11-utils xauth python3 valgrind) ;;
+    bench) pkgs+=(libbenchmark-dev miller time) ;;
+    fuzz) pkgs+=(clang libclang-rt-dev) ;;
+    *) echo "unknown group: $want" >&2; exit 2 ;;
+    esac
+done
+missing=()
+for p in "${pkgs[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

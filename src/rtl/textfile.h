@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rtl {
+
+// An I/O failure after a successful open: the code and text the user sees in the "Exception" box.
+class EInOutError : public std::runtime_error {
+public:
+    explicit EInOutError(int code);
+    int code() const noexcept { return m_code; }
+
+private:
+    int m_code;
+};
+
+// 2 "File not found", 3 "Invalid filename", 4 "Too many open files", 5 "Access denied",
+// 6 "Invalid file handle", 101 "Disk Full", else "Unknown Run-Time error : %3.3d".
+std::string ioErrorText(int code);
+// Maps a system errno to the code above (ENOSPC -> 101, EACCES -> 5, EFBIG -> 27, ...).
+int ioCodeFromErrno(int err);
+
+// A text file read or written line by line through a buffer. Opening returns a result code (0 when open);
+// every later failure throws EInOutError. The destructor closes without throwing.
+class TextFile {
+public:
+    static constexpr std::size_t kDefaultBuffer = std::size_t(1) << 20;
+
+    explicit TextFile(std::size_t bufferSize = kDefaultBuffer);
+    ~TextFile();
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+
+    // Paths are 16-bit text as the widgets hold them: more than 255 UTF-16 code units, or a character the
+    // process's character set cannot represent, fails like a missing file and nothing is opened.
+    int openRead(std::u16string_view path);
+    // Creates (0666 less the umask) or truncates.
+    int openWrite(std::u16string_view path);
+    // The same with a path that is already bytes in the process's character set.
+    int openReadBytes(const std::string& path);
+    int openWriteBytes(const std::string& path);
+    // Writes to a new file beside `path`. A successful close() then puts it in place of `path` in one step (an
+    // existing file's permission bits are kept, a new one gets 0666 less the umask); a failed close, or
+    // destruction without close(), removes the new file and leaves `path` exactly as it was.
+    int openReplace(std::u16string_view path);
+
+    // The next line without its terminator (LF, CR LF, lone CR). The view stays valid until the next call.
+    // At end of file it gives the empty line and consumes nothing.
+    std::string_view readLine();
+    // True as soon as no byte is left to read.
+    bool eof();
+    // The bytes as they are, then one LF.
+    void writeLine(std::string_view line);
+    // Flushes a file open for writing, then releases it. Throws on a failed flush or close.
+    void close();
+    bool isOpen() const noexcept { return m_fd >= 0; }
+
+private:
+    bool fill(); // reads more bytes into the buffer; false at end of file
+    void flush();
+
+    int m_fd = -1;
+    bool m_writing = false;
+    std::string m_replaceTarget; // bytes path that close() replaces, when opened by openReplace
+    std::string m_tempPath;
+    bool m_pendingCR = false; // a CR ended the last line and its LF may start the next buffer load
+    std::vector<char> m_buf;
+    std::size_t m_pos = 0;
+    std::size_t m_end = 0;
+    std::string m_line; // holds a line that spans buffer loads
+};
+
+// True when both paths name one existing file (same device and inode), whatever their spelling.
+bool sameFile(std::u16string_view a, std::u16string_view b);
+
+} // namespace rtl
