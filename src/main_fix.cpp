@@ -1,0 +1,4 @@
+#include "main.h"
+
+void tmainfo::btnCloseOnExecute(QObject*) { }
+void tmainfo::btnFixCloseOnExecute(QObject*) { }
