@@ -1,9 +1,136 @@
+#include "logic/columnmap.h"
 #include "main.h"
+#include "rtl/charset.h"
+#include "rtl/sysutils.h"
+#include "toolkit/modal.h"
 
-void tmainfo::rbColumnsAllOnChange(QObject*) { }
-void tmainfo::rbColumnsSelectOnChange(QObject*) { }
-void tmainfo::rbColumnsHomeBankOnChange(QObject*) { }
-void tmainfo::lbConvertToOnChange(QObject*) { }
-void tmainfo::ieMaxColumnsOnSetValue(QObject*, int&, bool&) { }
-void tmainfo::btnNextOnExecute(QObject*) { }
-bool tmainfo::ValidateColumn(std::int32_t, std::string&) { return false; }
+namespace
+{
+
+QString text(const std::string& bytes)
+{
+    return QString::fromStdString(bytes);
+}
+
+// Row 0 keeps the first record; row 1, the selection row, comes back empty.
+void emptySelectionRow(tk::tstringgrid& grid)
+{
+    if (grid.rowcount() > 1)
+        grid.setrowcount(1);
+    grid.setrowcount(2);
+}
+
+// The Home Bank preset names input column 9; a narrower preview cannot take it.
+constexpr int kHomeBankInputColumns = 9;
+constexpr int kHomeBankOutputColumns = 8;
+
+} // namespace
+
+void tmainfo::rbColumnsAllOnChange(QObject*)
+{
+    if (!rbColumnsAll->value())
+        return;
+    emptySelectionRow(*sgCSV);
+    const int n = sgCSV->datacolcount();
+    for (int i = 0; i < n; ++i)
+        sgCSV->setcell(i, 1, text(rtl::IntToStr(i + 1)));
+    lbConvertTo->dropdown().setitemindex(0);
+    ieMaxColumns->setvalue(n);
+}
+
+void tmainfo::rbColumnsSelectOnChange(QObject*)
+{
+    if (!rbColumnsSelect->value())
+        return;
+    emptySelectionRow(*sgCSV);
+    lbConvertTo->dropdown().setitemindex(0);
+    if (beInputHeaders->value())
+        beOutputHeaders->setvalue(true);
+    ieMaxColumns->setvalue(sgCSV->datacolcount());
+}
+
+void tmainfo::rbColumnsHomeBankOnChange(QObject*)
+{
+    if (!rbColumnsHomeBank->value()) {
+        lblDateFormat->setvisible(false);
+        lbDateFormat->setvisible(false);
+        return;
+    }
+    if (!beInputHeaders->value()) {
+        tk::showmessage("Field names must be checked for Home Bank CSV");
+        return;
+    }
+    // Refused before anything changes, so a narrow file never leaves a half-applied preset behind.
+    if (sgCSV->datacolcount() < kHomeBankInputColumns) {
+        tk::showmessage("Home Bank CSV needs at least 9 input columns");
+        return;
+    }
+    lblDateFormat->setvisible(true);
+    lbDateFormat->setvisible(true);
+    emptySelectionRow(*sgCSV);
+    sgCSV->setcell(0, 1, "1");
+    sgCSV->setcell(3, 1, "4");
+    sgCSV->setcell(8, 1, "6");
+    lbConvertTo->dropdown().setitemindex(IHOMEBANKINDEX);
+    beOutputHeaders->setvalue(false);
+    ieMaxColumns->setvalue(kHomeBankOutputColumns);
+}
+
+void tmainfo::lbConvertToOnChange(QObject*)
+{
+    const QString target = lbConvertTo->value();
+    if (target == text(SCSV) || target == text(SHOMEBANK))
+        lbDelimiterOut->setvalue(text(SCOMMA));
+    else if (target == text(STAB))
+        lbDelimiterOut->setvalue(text(STAB));
+    else
+        tk::showmessage("Unknown selection, try again.");
+}
+
+void tmainfo::ieMaxColumnsOnSetValue(QObject*, int& avalue, bool& accept)
+{
+    if (BLOADING)
+        return;
+    const int n = sgCSV->datacolcount();
+    if (n < avalue) {
+        tk::showmessage(text("Max columns cannot exceed " + rtl::IntToStr(n)));
+        accept = false;
+    } else if (rbColumnsHomeBank->value() && avalue != kHomeBankOutputColumns) {
+        tk::showmessage("Max columns for HomeBank must be 8");
+        accept = false;
+    } else {
+        accept = true;
+    }
+}
+
+void tmainfo::btnNextOnExecute(QObject*)
+{
+    const int n = sgCSV->datacolcount();
+    logic::resetColumnMap({ ICOLUMNS, SCOLUMNS }, static_cast<std::size_t>(n));
+    QString messages;
+    for (int i = 0; i < n; ++i) {
+        // A copy of the cell: a rejected cell's message replaces the copy, never what the user typed.
+        std::string cell = rtl::fromUnicodeLossy(sgCSV->cell(i, 1).toStdU16String());
+        if (!ValidateColumn(i, cell))
+            messages += QString::fromStdU16String(rtl::toUnicode(cell));
+    }
+    if (!messages.isEmpty()) {
+        tk::showmessage(messages);
+        return;
+    }
+    swStep3->setvisible(true);
+}
+
+bool tmainfo::ValidateColumn(std::int32_t ICOLUMN, std::string& SCOLUMN)
+{
+    logic::columnmode mode = logic::columnmode::select;
+    if (rbColumnsAll->value())
+        mode = logic::columnmode::all;
+    else if (rbColumnsHomeBank->value())
+        mode = logic::columnmode::homebank;
+    auto message = logic::checkSelectionCell(ICOLUMN, SCOLUMN, mode, ieMaxColumns->value(), { ICOLUMNS, SCOLUMNS });
+    if (!message)
+        return true;
+    SCOLUMN = std::move(*message);
+    return false;
+}
