@@ -1,0 +1,46 @@
+#pragma once
+
+#include "rtl/stringlist.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace logic
+{
+
+// Appends a field as one column of a line joined by `delimiter`. A field holding a double quote is enclosed in
+// double quotes with each of its double quotes doubled; one holding a comma or the delimiter is enclosed in
+// double quotes; any other field is copied unchanged.
+void appendField(std::string& line, std::string_view field, char delimiter);
+
+// Appends a fixed text between double quotes, each double quote inside it doubled.
+void appendFixedText(std::string& line, std::string_view text);
+
+// The column map as the conversion reads it: one entry per output column. A positive entry names the 1-based
+// input field, a negative one the fixed text at the same position, 0 an unassigned column.
+struct ColumnMap {
+    std::span<const std::int32_t> columns;
+    std::span<const std::string> texts;
+
+    // Entries past the map are unassigned, so a column count above the map's length writes empty columns.
+    std::int32_t entry(std::int64_t k) const noexcept
+    {
+        return k >= 0 && static_cast<std::size_t>(k) < columns.size() ? columns[static_cast<std::size_t>(k)] : 0;
+    }
+};
+
+// Appends output columns first+1 to count (first counted from 0) of the record, each followed by the
+// delimiter. A field index outside the record throws rtl::EStringListError.
+void appendColumns(std::string& line, const rtl::TStringList& record, const ColumnMap& map, std::int32_t first,
+    std::int32_t count, char delimiter);
+
+// Drops the delimiter that follows the last column.
+inline void endLine(std::string& line)
+{
+    if (!line.empty())
+        line.pop_back();
+}
+
+} // namespace logic

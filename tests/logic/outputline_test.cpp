@@ -1,0 +1,154 @@
+#include "logic/outputline.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+struct FieldCase {
+    const char* name;
+    std::string_view field;
+    char delimiter;
+    std::string_view written;
+};
+
+const FieldCase kFieldCases[] = {
+    { "plain_unchanged", "abc", ',', "abc" },
+    { "empty_is_nothing", "", ',', "" },
+    { "comma_enclosed", "x,y", ',', "\"x,y\"" },
+    { "quote_doubled_and_enclosed", "x\"y", ',', "\"x\"\"y\"" },
+    { "lone_quote_becomes_four", "\"", ',', "\"\"\"\"" },
+    { "several_quotes_each_doubled", "\"a\"b\"", ',', "\"\"\"a\"\"b\"\"\"" },
+    { "quote_and_comma", "a,\"b", ',', "\"a,\"\"b\"" },
+    { "blanks_kept", " a ", ',', " a " },
+    { "comma_enclosed_whatever_the_delimiter", "x,y", ';', "\"x,y\"" },
+    { "semicolon_delimiter_enclosed", "x;y", ';', "\"x;y\"" },
+    { "colon_delimiter_enclosed", "10:00", ':', "\"10:00\"" },
+    { "tab_delimiter_enclosed", "a\tb", '\t', "\"a\tb\"" },
+    { "other_delimiter_left_alone", "a;b", ',', "a;b" },
+    { "tab_left_alone_with_comma_delimiter", "a\tb", ',', "a\tb" },
+    { "quote_with_delimiter_doubled_once", "a;\"", ';', "\"a;\"\"\"" },
+    { "nul_byte_copied", std::string_view("a\0b", 3), ',', std::string_view("a\0b", 3) },
+};
+
+class FieldEncoding : public ::testing::TestWithParam<FieldCase>
+{
+};
+
+TEST_P(FieldEncoding, QuotesOnlyWhatWouldBreakTheLine)
+{
+    const FieldCase& c = GetParam();
+    std::string line = "pre|";
+    logic::appendField(line, c.field, c.delimiter);
+    EXPECT_EQ(line, "pre|" + std::string(c.written));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, FieldEncoding, ::testing::ValuesIn(kFieldCases),
+    [](const ::testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
+
+TEST(FixedText, QuotesInsideAreDoubled)
+{
+    std::string line;
+    logic::appendFixedText(line, "say \"hi\", ok");
+    EXPECT_EQ(line, "\"say \"\"hi\"\", ok\"");
+}
+
+TEST(FixedText, EmptyTextIsAnEmptyQuotedField)
+{
+    std::string line;
+    logic::appendFixedText(line, "");
+    EXPECT_EQ(line, "\"\"");
+}
+
+rtl::TStringList record(std::string_view line, char delimiter = ',')
+{
+    rtl::TStringList list;
+    list.Delimiter = delimiter;
+    list.setDelimitedText(line);
+    return list;
+}
+
+std::string build(const rtl::TStringList& rec, const std::vector<std::int32_t>& columns,
+    const std::vector<std::string>& texts, std::int32_t count, char delimiter, std::int32_t first = 0)
+{
+    std::string line;
+    logic::appendColumns(line, rec, logic::ColumnMap { columns, texts }, first, count, delimiter);
+    logic::endLine(line);
+    return line;
+}
+
+TEST(OutputLine, EachKindOfEntryWritesItsColumn)
+{
+    const auto rec = record("a,b,c");
+    EXPECT_EQ(build(rec, { -3, 1, 0 }, { "X", "", "" }, 3, ','), "\"X\",a,\"\"");
+}
+
+TEST(OutputLine, JoinsWithTheDelimiterAndEncodesFields)
+{
+    const auto rec = record("a,\"b,c\",d");
+    EXPECT_EQ(build(rec, { 1, 2, 3 }, { "", "", "" }, 3, ';'), "a;\"b,c\";d");
+    EXPECT_EQ(build(rec, { 1, 2, 3 }, { "", "", "" }, 3, '\t'), "a\t\"b,c\"\td");
+}
+
+TEST(OutputLine, FieldHoldingTheOutputDelimiterKeepsTheLineItsWidth)
+{
+    const auto rec = record("a,\"b;c\",d");
+    EXPECT_EQ(build(rec, { 1, 2, 3 }, { "", "", "" }, 3, ';'), "a;\"b;c\";d");
+}
+
+TEST(OutputLine, CountBelowTheMapLeavesTheRestOut)
+{
+    const auto rec = record("a,b,c");
+    EXPECT_EQ(build(rec, { 1, 2, 3 }, { "", "", "" }, 2, ','), "a,b");
+}
+
+TEST(OutputLine, CountAboveTheMapWritesUnassignedColumns)
+{
+    const auto rec = record("a,b");
+    EXPECT_EQ(build(rec, { 2, 1 }, { "", "" }, 4, ','), "b,a,\"\",\"\"");
+}
+
+TEST(OutputLine, ZeroColumnsGiveAnEmptyLine)
+{
+    const auto rec = record("a,b");
+    EXPECT_EQ(build(rec, { 1, 2 }, { "", "" }, 0, ','), "");
+}
+
+TEST(OutputLine, StartingAfterTheFirstColumnLeavesItToTheCaller)
+{
+    const auto rec = record("d,x,y");
+    EXPECT_EQ(build(rec, { 1, 2, 0, 3 }, { "", "", "", "" }, 4, ',', 1), "x,\"\",y");
+}
+
+TEST(OutputLine, FieldPastTheRecordThrowsTheListError)
+{
+    const auto rec = record("a,b,c");
+    std::string line;
+    try {
+        logic::appendColumns(line, rec, logic::ColumnMap { std::vector<std::int32_t> { 5 }, {} }, 0, 1, ',');
+        FAIL() << "no error";
+    } catch (const rtl::EStringListError& e) {
+        EXPECT_STREQ(e.what(), "List index (4) out of bounds");
+    }
+}
+
+TEST(OutputLine, ReusedLineStopsAllocatingOnceWarm)
+{
+    const auto rec = record("alpha,\"be\"\"ta\",gamma,\"d,e\"");
+    const std::vector<std::int32_t> columns { 1, 2, 3, 4, 0, -1 };
+    const std::vector<std::string> texts { "", "", "", "", "", "fix" };
+    std::string line;
+    line.reserve(256);
+    const char* storage = line.data();
+    for (int i = 0; i < 100; ++i) {
+        line.clear();
+        logic::appendColumns(line, rec, logic::ColumnMap { columns, texts }, 0, 6, ',');
+        logic::endLine(line);
+    }
+    EXPECT_EQ(line, "alpha,\"be\"\"ta\",gamma,\"d,e\",\"\",\"fix\"");
+    EXPECT_EQ(line.data(), storage);
+}
+
+} // namespace
