@@ -72,7 +72,8 @@ public:
     void ConvertFile(QObject* Sender);
     void LoadCSV(QObject* Sender);
     bool ValidateColumn(std::int32_t ICOLUMN, std::string& SCOLUMN);
-    std::string HomeBankColumn1(QObject* Sender, const rtl::TStringList& SLCSV, const std::int32_t& ICOLUMN);
+    std::string HomeBankColumn1(
+        QObject* Sender, const rtl::TStringList& SLCSV, const std::int32_t& ICOLUMN, bool& BREFUSED);
     void lbConvertToOnChange(QObject* Sender);
     void foOnCreated(QObject* Sender);
     void rbColumnsAllOnChange(QObject* Sender);
