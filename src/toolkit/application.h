@@ -4,15 +4,19 @@
 
 #include <QApplication>
 #include <memory>
+#include <typeindex>
+#include <typeinfo>
+#include <vector>
 
-namespace tk {
+namespace tk
+{
 
-class tapplication {
+class tapplication
+{
 public:
     // Creates the form: allocates it, stores it in var before anything else runs, applies the layout
     // registered for T (no handler runs), centres and shows it, then fires oncreated.
-    template <typename T>
-    void createform(T*& var)
+    template <typename T> void createform(T*& var)
     {
         T* form = new T();
         var = form;
@@ -21,13 +25,18 @@ public:
     // The event loop; returns when the application has been terminated.
     void run();
     void terminate();
+    bool terminated() const { return m_terminated; }
     QApplication& qt() { return *m_app; }
+    // Deletes every form the application owns; a new createform may follow.
+    void freeforms();
+    ~tapplication();
 
 private:
     friend tapplication& application(int* argc, char** argv);
     void createdform(tmainform& form, std::type_index formclass);
     std::unique_ptr<QApplication> m_app;
     std::vector<std::unique_ptr<tmainform>> m_forms;
+    bool m_terminated = false;
 };
 
 // The application object, created on first use (Qt takes its own command-line switches then).

@@ -4,7 +4,8 @@
 #include <exception>
 #include <functional>
 
-namespace tk {
+namespace tk
+{
 
 using tnotifyevent = std::function<void(QObject* sender)>;
 using tsetintegerevent = std::function<void(QObject* sender, int& avalue, bool& accept)>;
@@ -12,10 +13,10 @@ using tsetintegerevent = std::function<void(QObject* sender, int& avalue, bool& 
 // The event boundary. Every event that starts in Qt (a click, a key, a close) reaches the program through
 // here, so an error ends the handler and is shown in the "Exception" box, never the program. Assignments
 // made by handlers fire change events directly, so an error there travels up to this boundary too.
-class tevent {
+class tevent
+{
 public:
-    template <typename Handler>
-    static void fire(Handler&& handler) noexcept
+    template <typename Handler> static void fire(Handler&& handler) noexcept
     {
         try {
             handler();

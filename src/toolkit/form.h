@@ -7,7 +7,8 @@
 #include <QWidget>
 #include <typeindex>
 
-namespace tk {
+namespace tk
+{
 
 enum formoption : unsigned { fo_main = 1, fo_terminateonclose = 2, fo_screencentered = 4 };
 
@@ -19,7 +20,8 @@ void registerobjectdata(std::type_index formclass, tlayoutproc layout);
 tlayoutproc findobjectdata(std::type_index formclass);
 
 // A main window. Its size is its client area.
-class tmainform : public QWidget {
+class tmainform : public QWidget
+{
     Q_OBJECT
 public:
     tmainform();
@@ -40,7 +42,8 @@ private:
 
 // A file dialog: execute() runs it modally through the modal seam; controller.filename is the chosen
 // absolute path. Each dialog starts in the directory it was last accepted in during the run.
-class tfiledialog : public QObject {
+class tfiledialog : public QObject
+{
     Q_OBJECT
 public:
     explicit tfiledialog(QObject* parent = nullptr);

@@ -7,14 +7,16 @@
 #include <QTableView>
 #include <vector>
 
-namespace tk {
+namespace tk
+{
 
 enum coloption1 : unsigned { co1_autocolwidth = 1, co1_autoheaderwidth = 2 };
 enum coloption : unsigned { co_readonly = 1 };
 enum gridoption : unsigned { og_rowinserting = 1, og_rowdeleting = 2, og_autoappend = 4, og_autofirstrow = 8 };
 
 // A list of captions with a count of its own; naming an entry outside it throws EListError.
-class tcaptionlist {
+class tcaptionlist
+{
 public:
     int count() const { return static_cast<int>(m_items.size()); }
     void setcount(int n); // appends empty entries or drops from the end
@@ -29,8 +31,10 @@ private:
 
 struct tfixrow {
     int height = 0; // 0: the grid's default
-    tcaptionlist captions;    // one per data column
-    tcaptionlist captionsfix; // one per fixed column, outermost (-count) first... indexed by fixed column, see grid
+    tcaptionlist captions; // one per data column
+    // One per fixed column, counted outward like the fixed columns: captionsfix[0] is over fixed column -1
+    // (next to the data), captionsfix[1] over fixed column -2. tstringgrid::setfixcaption names them that way.
+    tcaptionlist captionsfix;
 };
 
 struct tfixcol {
@@ -40,7 +44,7 @@ struct tfixcol {
 
 struct tdatacol {
     int width = 0;
-    unsigned options = 0;  // coloption
+    unsigned options = 0; // coloption
     unsigned options1 = 0; // coloption1
 };
 
@@ -49,7 +53,8 @@ class tgridmodel;
 // A grid of text cells. Data rows 0..rowcount-1 and data columns 0..datacolcount-1; fixed rows and fixed
 // columns are addressed by negative indexes counted outward from the data, -1 being the one next to it.
 // Every index outside its list throws EListError "List index (%d) out of bounds".
-class tstringgrid : public twidget {
+class tstringgrid : public twidget
+{
     Q_OBJECT
 public:
     explicit tstringgrid(QWidget* parent = nullptr);
@@ -70,6 +75,9 @@ public:
     int fixcolcount() const { return static_cast<int>(m_fixcols.size()); }
     void setfixcolcount(int n);
     tfixcol& fixcol(int index); // -1 .. -fixcolcount
+    // The corner caption of fixed row `fixrow` over fixed column `fixcol` (both negative): its captionsfix entry.
+    QString fixcaption(int fixrow, int fixcol);
+    void setfixcaption(int fixrow, int fixcol, const QString& text);
 
     QString cell(int col, int row) const;
     void setcell(int col, int row, const QString& text);
@@ -96,6 +104,8 @@ private:
     void checkcol(int col) const;
     void checkrow(int row) const;
     void changed();
+    void applysizes();
+    int measurecolumn(int col) const;
 
     friend class tgridmodel;
     std::vector<row> m_rows;
@@ -105,10 +115,12 @@ private:
     QTableView* m_view;
     tgridmodel* m_model;
     bool m_refreshQueued = false;
+    unsigned m_newcoloptions1 = 0; // what adddatacoloptions1 gave, for columns added later
 };
 
 // A grid whose columns are edit widgets; here only integer columns and only data, never shown.
-class twidgetgrid : public twidget {
+class twidgetgrid : public twidget
+{
     Q_OBJECT
 public:
     explicit twidgetgrid(QWidget* parent = nullptr);

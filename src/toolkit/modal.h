@@ -4,7 +4,8 @@
 #include <deque>
 #include <vector>
 
-namespace tk {
+namespace tk
+{
 
 enum modalresult { mr_none, mr_ok, mr_cancel, mr_windowclosed };
 enum filedialogkind { fdk_open, fdk_save };
@@ -22,7 +23,8 @@ struct filedialoganswer {
 
 // The one seam for everything modal: the file dialogs, showmessage, the toolkit's own refusals and the
 // "Exception" box. The program uses the Qt implementation; tests install a scripted one.
-class imodal {
+class imodal
+{
 public:
     virtual ~imodal() = default;
     virtual filedialoganswer fileDialog(const filedialogrequest& request) = 0;
@@ -39,7 +41,8 @@ void setModal(imodal* implementation);
 void showmessage(const QString& text);
 
 // Answers dialogs from a queue and records every text shown. Installs itself for its lifetime.
-class scriptedmodal : public imodal {
+class scriptedmodal : public imodal
+{
 public:
     struct shown {
         enum kind { message, exception, dialog } what;
@@ -52,7 +55,7 @@ public:
     scriptedmodal& operator=(const scriptedmodal&) = delete;
 
     void queueFile(const QString& path); // the next dialog returns mr_ok with this path
-    void queueCancel();                  // the next dialog returns mr_cancel
+    void queueCancel(); // the next dialog returns mr_cancel
 
     filedialoganswer fileDialog(const filedialogrequest& request) override;
     void showMessage(const QString& text) override;
@@ -60,9 +63,9 @@ public:
 
     std::deque<filedialoganswer> answers; // an empty queue answers mr_cancel
     std::vector<filedialogrequest> dialogs;
-    std::vector<QString> messages;   // showMessage texts in order
+    std::vector<QString> messages; // showMessage texts in order
     std::vector<QString> exceptions; // exceptionBox texts in order
-    std::vector<shown> all;          // everything, in order
+    std::vector<shown> all; // everything, in order
     void clear();
 
 private:

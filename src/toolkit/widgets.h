@@ -2,24 +2,28 @@
 
 #include "event.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStringList>
-#include <QWidget>
-#include <QAction>
-#include <QMenuBar>
 #include <QTabWidget>
+#include <QWidget>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
-namespace tk {
+namespace tk
+{
 
 // A list index outside its list: "List index (%d) out of bounds".
-class EListError : public std::out_of_range {
+class EListError : public std::out_of_range
+{
 public:
     explicit EListError(long long index);
 };
@@ -28,7 +32,8 @@ enum anchor : unsigned { an_left = 1, an_top = 2, an_right = 4, an_bottom = 8 };
 
 // The base of every widget of the layer: geometry in the parent's coordinates, anchors, and `visible` as
 // the widget's own flag (a widget in a hidden panel is still visible in this sense).
-class twidget : public QWidget {
+class twidget : public QWidget
+{
     Q_OBJECT
 public:
     explicit twidget(QWidget* parent = nullptr);
@@ -55,25 +60,47 @@ public:
     bool visible() const { return !isHidden(); }
     void setvisible(bool v) { setVisible(v); }
 
+    // The Qt control inside (a button, an edit, a list), or nullptr; it fills the widget.
+    QWidget* inner() const { return m_inner; }
+    // Names the widget for assistive technology; the inner control gets the same name and description.
+    void setAccessibleName(const QString& name);
+    void setAccessibleDescription(const QString& description);
+    void setaccessible(const QString& name, const QString& description = QString());
+
+    // Re-places the children anchored to this widget's edges after its size changed.
+    void applychildanchors();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void setinner(QWidget* w);
+    // The size the widget takes when code asks for cx x cy (a label keeps its text's size).
+    virtual QSize constrainsize(QSize size) const { return size; }
+    void placed(); // after code changed the geometry
 
 private:
     void rememberMargins();
+    void applyanchors();
+    void watchParent();
     unsigned m_anchors = an_left | an_top;
     int m_rightMargin = 0;
     int m_bottomMargin = 0;
+    QWidget* m_inner = nullptr;
+    QPointer<QWidget> m_watched;
 };
 
 // A panel; panels of this kind start hidden.
-class tsimplewidget : public twidget {
+class tsimplewidget : public twidget
+{
     Q_OBJECT
 public:
     explicit tsimplewidget(QWidget* parent = nullptr);
 };
 
 // A label that sizes itself to its caption (its width is the caption's text width in its font).
-class tlabel : public twidget {
+class tlabel : public twidget
+{
     Q_OBJECT
 public:
     explicit tlabel(QWidget* parent = nullptr);
@@ -83,13 +110,16 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    QSize constrainsize(QSize size) const override;
 
 private:
     void fit();
+    QSize textsize() const;
     QLabel* m_label;
 };
 
-class tbutton : public twidget {
+class tbutton : public twidget
+{
     Q_OBJECT
 public:
     explicit tbutton(QWidget* parent = nullptr);
@@ -103,14 +133,16 @@ private:
 };
 
 // A button bound to data in other toolkits; here it acts as a plain button.
-class tdatabutton : public tbutton {
+class tdatabutton : public tbutton
+{
     Q_OBJECT
 public:
     using tbutton::tbutton;
 };
 
 // A switch. Assigning value from code fires onchange every time, also when it does not change.
-class tbooleanedit : public twidget {
+class tbooleanedit : public twidget
+{
     Q_OBJECT
 public:
     explicit tbooleanedit(QWidget* parent = nullptr);
@@ -132,7 +164,8 @@ class tgroupbox;
 // A radio button of a tgroupbox: setting it on first sets every other radio of the group off, in their
 // stored order, each firing onchange, then sets itself on and fires its own. A click on the one already on
 // does nothing.
-class tbooleaneditradio : public tbooleanedit {
+class tbooleaneditradio : public tbooleanedit
+{
     Q_OBJECT
 public:
     explicit tbooleaneditradio(QWidget* parent = nullptr);
@@ -144,18 +177,24 @@ protected:
     void userClicked() override;
 };
 
-class tgroupbox : public twidget {
+class tgroupbox : public twidget
+{
     Q_OBJECT
 public:
     explicit tgroupbox(QWidget* parent = nullptr);
     // The radio buttons in the order in which they were created in the box.
     std::vector<tbooleaneditradio*> radios() const;
     void setframeedgesvisible(bool v);
+
+private:
+    friend class tbooleaneditradio;
+    std::vector<QPointer<tbooleaneditradio>> m_radios;
 };
 
 // An integer edit. A value set from code is not range-checked and does not call onsetvalue; a typed value
 // is checked against min and max first (refused with the toolkit's message), then offered to onsetvalue.
-class tintegeredit : public twidget {
+class tintegeredit : public twidget
+{
     Q_OBJECT
 public:
     explicit tintegeredit(QWidget* parent = nullptr);
@@ -184,7 +223,9 @@ public:
 
 private:
     void showValue();
+    void editingFinished();
     QLineEdit* m_editor;
+    bool m_entering = false;
     int m_value = 0;
     int m_min = 0;
     int m_max = 0;
@@ -196,9 +237,13 @@ enum dropdowneditoption : unsigned { deo_selectonly = 1, deo_keydropdown = 2 };
 
 class tdropdownlistedit;
 
-class tdropdowncontroller {
+class tdropdowncontroller
+{
 public:
-    explicit tdropdowncontroller(tdropdownlistedit& owner) : m_owner(owner) { }
+    explicit tdropdowncontroller(tdropdownlistedit& owner)
+        : m_owner(owner)
+    {
+    }
     int itemindex() const;
     // Chooses the entry, sets the value to it and fires onchange, also when it was chosen already.
     void setitemindex(int index);
@@ -210,7 +255,8 @@ private:
 
 // A drop-down list edit. With deo_selectonly only an entry can be chosen; otherwise typed text becomes the
 // value as typed. Assigning value or dropdown().setitemindex() from code fires onchange every time.
-class tdropdownlistedit : public twidget {
+class tdropdownlistedit : public twidget
+{
     Q_OBJECT
 public:
     explicit tdropdownlistedit(QWidget* parent = nullptr);
@@ -231,6 +277,9 @@ public:
 private:
     friend class tdropdowncontroller;
     void store(const QString& v, int index);
+    void changed(); // fires onchange when bound
+    void editingFinished();
+    void syncentries(); // entries added through dropdown().cols() reach the combo
     QComboBox* m_combo;
     QStringList m_entries;
     QString m_value;
@@ -240,7 +289,8 @@ private:
 };
 
 // A read-only text display.
-class tstringdisp : public twidget {
+class tstringdisp : public twidget
+{
     Q_OBJECT
 public:
     explicit tstringdisp(QWidget* parent = nullptr);
@@ -255,7 +305,8 @@ private:
 
 class ttabwidget;
 
-class ttabpage : public twidget {
+class ttabpage : public twidget
+{
     Q_OBJECT
 public:
     explicit ttabpage(QWidget* parent = nullptr);
@@ -275,7 +326,8 @@ private:
     bool m_invisible = false;
 };
 
-class ttabwidget : public twidget {
+class ttabwidget : public twidget
+{
     Q_OBJECT
 public:
     explicit ttabwidget(QWidget* parent = nullptr);
@@ -289,11 +341,13 @@ public:
     void updatepage(ttabpage* page);
 
 private:
+    int indexof(const ttabpage* page) const;
     QTabWidget* m_tabs;
     std::vector<ttabpage*> m_pages;
 };
 
-class tmenuitem : public QObject {
+class tmenuitem : public QObject
+{
     Q_OBJECT
 public:
     explicit tmenuitem(QObject* parent = nullptr);
@@ -303,7 +357,8 @@ public:
     void execute(); // what choosing the item does (fires through the event boundary)
 };
 
-class tmainmenuwidget : public twidget {
+class tmainmenuwidget : public twidget
+{
     Q_OBJECT
 public:
     explicit tmainmenuwidget(QWidget* parent = nullptr);
@@ -313,6 +368,7 @@ public:
     QMenuBar* menubar() const { return m_bar; }
 
 private:
+    std::vector<std::pair<QString, tmenuitem*>> m_items; // menu caption and item
     QMenuBar* m_bar;
 };
 

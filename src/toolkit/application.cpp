@@ -1,0 +1,83 @@
+#include "application.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace tk
+{
+
+namespace
+{
+
+    int defaultargc = 1;
+    char defaultname[] = "Nodrell";
+    char* defaultargv[] = { defaultname, nullptr };
+
+} // namespace
+
+tapplication& application(int* argc, char** argv)
+{
+    static tapplication instance;
+    if (!instance.m_app) {
+        if (argc && argv)
+            instance.m_app = std::make_unique<QApplication>(*argc, argv);
+        else
+            instance.m_app = std::make_unique<QApplication>(defaultargc, defaultargv);
+        // Only a form with fo_terminateonclose ends the run.
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+    return instance;
+}
+
+tapplication::~tapplication()
+{
+    m_forms.clear();
+}
+
+void tapplication::createdform(tmainform& form, std::type_index formclass)
+{
+    m_forms.emplace_back(&form);
+    m_terminated = false;
+    if (const tlayoutproc layout = findobjectdata(formclass))
+        layout(form);
+    if (form.options & fo_screencentered) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame = form.frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            form.move(frame.topLeft());
+        }
+    }
+    form.show();
+    tevent::fire([&form] {
+        const tnotifyevent handler = form.oncreated;
+        if (handler)
+            handler(&form);
+    });
+}
+
+void tapplication::run()
+{
+    if (!m_terminated)
+        m_app->exec();
+    m_terminated = false;
+}
+
+void tapplication::terminate()
+{
+    m_terminated = true;
+    QCoreApplication::exit(0);
+}
+
+void tapplication::freeforms()
+{
+    m_forms.clear();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_terminated = false;
+}
+
+void freeforms()
+{
+    application().freeforms();
+}
+
+} // namespace tk
