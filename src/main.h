@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The main window. Every handler is bound by name from the stored layout; every component reference is set
@@ -87,6 +88,10 @@ public:
 };
 
 extern tmainfo* mainfo;
+
+// The methods of tmainfo by name, as the stored layout binds its events. An unknown name throws.
+tk::tnotifyevent findnotifymethod(tmainfo& form, std::string_view name);
+tk::tsetintegerevent findsetintegermethod(tmainfo& form, std::string_view name);
 
 // Module-level state shared by the handlers.
 inline constexpr std::int32_t IHOMEBANKINDEX = 1;
