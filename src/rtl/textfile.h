@@ -6,10 +6,12 @@
 #include <string_view>
 #include <vector>
 
-namespace rtl {
+namespace rtl
+{
 
 // An I/O failure after a successful open: the code and text the user sees in the "Exception" box.
-class EInOutError : public std::runtime_error {
+class EInOutError : public std::runtime_error
+{
 public:
     explicit EInOutError(int code);
     int code() const noexcept { return m_code; }
@@ -26,7 +28,8 @@ int ioCodeFromErrno(int err);
 
 // A text file read or written line by line through a buffer. Opening returns a result code (0 when open);
 // every later failure throws EInOutError. The destructor closes without throwing.
-class TextFile {
+class TextFile
+{
 public:
     static constexpr std::size_t kDefaultBuffer = std::size_t(1) << 20;
 
@@ -62,6 +65,9 @@ public:
 private:
     bool fill(); // reads more bytes into the buffer; false at end of file
     void flush();
+    void writeAll(const char* data, std::size_t size);
+    void settleCR();
+    void reset(); // releases whatever is open, without a word
 
     int m_fd = -1;
     bool m_writing = false;
@@ -71,6 +77,10 @@ private:
     std::vector<char> m_buf;
     std::size_t m_pos = 0;
     std::size_t m_end = 0;
+    // Where the next LF and CR lie in the buffer (m_end when none); stale once below m_pos or after a load.
+    std::size_t m_nextLF = 0;
+    std::size_t m_nextCR = 0;
+    bool m_scanned = false;
     std::string m_line; // holds a line that spans buffer loads
 };
 

@@ -1,0 +1,452 @@
+#include "rtl/textfile.h"
+
+#include "rtl/charset.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <random>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace rtl
+{
+
+namespace
+{
+
+    // Codes for using a file in the wrong state; they show as unknown run-time errors.
+    constexpr int kNotOpen = 103;
+    constexpr int kNotForInput = 104;
+    constexpr int kNotForOutput = 105;
+
+    // Writing past RLIMIT_FSIZE or into a closed pipe must fail the write, not end the process.
+    void ignoreWriteSignals()
+    {
+        static std::once_flag once;
+        std::call_once(once, [] {
+            signal(SIGXFSZ, SIG_IGN);
+            signal(SIGPIPE, SIG_IGN);
+        });
+    }
+
+    // The byte form of a widget path, or false when it may not be opened at all.
+    bool pathBytes(std::u16string_view path, std::string& bytes)
+    {
+        if (path.size() > 255)
+            return false;
+        if (!fromUnicode(path, bytes))
+            return false;
+        return bytes.find('\0') == std::string::npos;
+    }
+
+    int openFd(const std::string& path, int flags)
+    {
+        if (path.find('\0') != std::string::npos)
+            return -ENOENT;
+        int fd;
+        do
+            fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+        while (fd < 0 && errno == EINTR);
+        return fd < 0 ? -errno : fd;
+    }
+
+    int openCode(int err)
+    {
+        const int code = ioCodeFromErrno(err);
+        return code != 0 ? code : 2;
+    }
+
+    std::string randomSuffix()
+    {
+        static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        thread_local std::minstd_rand rng(std::random_device {}() ^ static_cast<unsigned>(getpid()));
+        std::string s(6, 'x');
+        for (char& c : s)
+            c = kChars[rng() % (sizeof kChars - 1)];
+        return s;
+    }
+
+} // namespace
+
+std::string ioErrorText(int code)
+{
+    switch (code) {
+    case 2:
+        return "File not found";
+    case 3:
+        return "Invalid filename";
+    case 4:
+        return "Too many open files";
+    case 5:
+        return "Access denied";
+    case 6:
+        return "Invalid file handle";
+    case 101:
+        return "Disk Full";
+    default: {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "Unknown Run-Time error : %3.3d", code);
+        return buf;
+    }
+    }
+}
+
+int ioCodeFromErrno(int err)
+{
+    switch (err) {
+    case ENOENT:
+        return 2;
+    case ENAMETOOLONG:
+        return 3;
+    case ENFILE:
+    case EMFILE:
+        return 4;
+    case EACCES:
+    case EISDIR:
+    case EROFS:
+    case EBUSY:
+    case EEXIST:
+    case ENOTDIR:
+    case ENOTEMPTY:
+        return 5;
+    case EBADF:
+        return 6;
+    case EIO:
+    case ENOSPC:
+    case EPIPE:
+        return 101;
+    default:
+        return err;
+    }
+}
+
+EInOutError::EInOutError(int code)
+    : std::runtime_error(ioErrorText(code))
+    , m_code(code)
+{
+}
+
+TextFile::TextFile(std::size_t bufferSize)
+    : m_buf(bufferSize ? bufferSize : 1)
+{
+}
+
+TextFile::~TextFile()
+{
+    if (m_fd < 0)
+        return;
+    if (!m_tempPath.empty()) {
+        // Never finished: the target keeps what it held.
+        ::close(m_fd);
+        ::unlink(m_tempPath.c_str());
+        return;
+    }
+    try {
+        if (m_writing)
+            flush();
+    } catch (const EInOutError&) {
+    }
+    ::close(m_fd);
+}
+
+void TextFile::reset()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        if (!m_tempPath.empty())
+            ::unlink(m_tempPath.c_str());
+    }
+    m_fd = -1;
+    m_writing = false;
+    m_replaceTarget.clear();
+    m_tempPath.clear();
+    m_pendingCR = false;
+    m_pos = m_end = 0;
+    m_scanned = false;
+    m_line.clear();
+}
+
+int TextFile::openRead(std::u16string_view path)
+{
+    std::string bytes;
+    if (!pathBytes(path, bytes)) {
+        reset();
+        return 2;
+    }
+    return openReadBytes(bytes);
+}
+
+int TextFile::openWrite(std::u16string_view path)
+{
+    std::string bytes;
+    if (!pathBytes(path, bytes)) {
+        reset();
+        return 2;
+    }
+    return openWriteBytes(bytes);
+}
+
+int TextFile::openReadBytes(const std::string& path)
+{
+    reset();
+    const int fd = openFd(path, O_RDONLY);
+    if (fd < 0)
+        return openCode(-fd);
+    m_fd = fd;
+    return 0;
+}
+
+int TextFile::openWriteBytes(const std::string& path)
+{
+    reset();
+    ignoreWriteSignals();
+    const int fd = openFd(path, O_WRONLY | O_CREAT | O_TRUNC);
+    if (fd < 0)
+        return openCode(-fd);
+    m_fd = fd;
+    m_writing = true;
+    return 0;
+}
+
+int TextFile::openReplace(std::u16string_view path)
+{
+    reset();
+    std::string target;
+    if (!pathBytes(path, target) || target.empty())
+        return 2;
+    ignoreWriteSignals();
+    // Write through a symbolic link to the file it names, as a plain open for writing would.
+    struct stat st;
+    if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = ::realpath(target.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
+    if (::stat(target.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return openCode(EISDIR);
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+            return openCode(errno);
+    } else if (errno != ENOENT) {
+        return openCode(errno);
+    }
+    const auto slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    // Keep the temporary name within the file system's limit for one name.
+    const std::string stem = base.size() + 16 <= 255 ? "." + base + ".nodrell-" : std::string(".nodrell-");
+    int err = EEXIST;
+    for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
+        std::string temp = dir + stem + randomSuffix();
+        const int fd = openFd(temp, O_WRONLY | O_CREAT | O_EXCL);
+        if (fd >= 0) {
+            m_fd = fd;
+            m_writing = true;
+            m_tempPath = std::move(temp);
+            m_replaceTarget = target;
+            return 0;
+        }
+        err = -fd;
+    }
+    return openCode(err);
+}
+
+bool TextFile::fill()
+{
+    if (m_fd < 0)
+        throw EInOutError(kNotOpen);
+    if (m_writing)
+        throw EInOutError(kNotForInput);
+    for (;;) {
+        const ssize_t got = ::read(m_fd, m_buf.data(), m_buf.size());
+        if (got >= 0) {
+            m_pos = 0;
+            m_end = static_cast<std::size_t>(got);
+            m_scanned = false;
+            return got > 0;
+        }
+        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
+            throw EInOutError(ioCodeFromErrno(errno));
+    }
+}
+
+// A CR that ended the previous line at the end of a buffer load: its LF may open the next load.
+void TextFile::settleCR()
+{
+    m_pendingCR = false;
+    if (m_pos == m_end && !fill())
+        return;
+    if (m_buf[m_pos] == '\n')
+        ++m_pos;
+}
+
+bool TextFile::eof()
+{
+    if (m_fd < 0)
+        throw EInOutError(kNotOpen);
+    if (m_writing)
+        throw EInOutError(kNotForInput);
+    if (m_pendingCR)
+        settleCR();
+    return m_pos == m_end && !fill();
+}
+
+std::string_view TextFile::readLine()
+{
+    if (m_fd < 0)
+        throw EInOutError(kNotOpen);
+    if (m_writing)
+        throw EInOutError(kNotForInput);
+    if (m_pendingCR)
+        settleCR();
+    bool spanning = false;
+    for (;;) {
+        if (m_pos == m_end && !fill())
+            return spanning ? std::string_view(m_line) : std::string_view();
+        const char* base = m_buf.data();
+        const std::size_t avail = m_end - m_pos;
+        // Each terminator kind is searched once per stretch of the buffer, so a file that uses only the other
+        // kind is not scanned to the end of the buffer for every line.
+        if (!m_scanned || m_nextLF < m_pos) {
+            const void* lf = std::memchr(base + m_pos, '\n', avail);
+            m_nextLF = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : m_end;
+        }
+        if (!m_scanned || m_nextCR < m_pos) {
+            const void* cr = std::memchr(base + m_pos, '\r', avail);
+            m_nextCR = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - base) : m_end;
+        }
+        m_scanned = true;
+        std::size_t stop = m_nextLF;
+        const bool byCR = m_nextCR < stop;
+        if (byCR)
+            stop = m_nextCR;
+        if (stop == m_end) {
+            if (!spanning)
+                m_line.clear();
+            m_line.append(base + m_pos, avail);
+            spanning = true;
+            m_pos = m_end;
+            continue;
+        }
+        std::string_view line(base + m_pos, stop - m_pos);
+        m_pos = stop + 1;
+        if (byCR) {
+            if (m_pos < m_end) {
+                if (base[m_pos] == '\n')
+                    ++m_pos;
+            } else {
+                m_pendingCR = true;
+            }
+        }
+        if (!spanning)
+            return line;
+        m_line.append(line);
+        return m_line;
+    }
+}
+
+void TextFile::writeLine(std::string_view line)
+{
+    if (m_fd < 0)
+        throw EInOutError(kNotOpen);
+    if (!m_writing)
+        throw EInOutError(kNotForOutput);
+    const std::size_t cap = m_buf.size();
+    if (line.size() >= cap - m_end) {
+        flush();
+        if (line.size() >= cap) { // larger than the buffer: straight to the file
+            writeAll(line.data(), line.size());
+            line = std::string_view();
+        }
+    }
+    if (!line.empty()) {
+        std::memcpy(m_buf.data() + m_end, line.data(), line.size());
+        m_end += line.size();
+    }
+    m_buf[m_end++] = '\n';
+}
+
+// A write that stores fewer bytes than it was handed counts as a full disk.
+void TextFile::writeAll(const char* data, std::size_t size)
+{
+    for (;;) {
+        const ssize_t put = ::write(m_fd, data, size);
+        if (put >= 0) {
+            if (static_cast<std::size_t>(put) != size)
+                throw EInOutError(101);
+            return;
+        }
+        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
+            throw EInOutError(ioCodeFromErrno(errno));
+    }
+}
+
+void TextFile::flush()
+{
+    const std::size_t n = m_end;
+    m_end = 0;
+    if (n > 0)
+        writeAll(m_buf.data(), n);
+}
+
+void TextFile::close()
+{
+    if (m_fd < 0)
+        return;
+    const int fd = m_fd;
+    std::string temp = std::move(m_tempPath);
+    const std::string target = std::move(m_replaceTarget);
+    m_tempPath.clear();
+    m_replaceTarget.clear();
+    int code = 0;
+    if (m_writing) {
+        try {
+            flush();
+        } catch (const EInOutError& e) {
+            code = e.code();
+        }
+    }
+    if (code == 0 && !temp.empty()) {
+        struct stat st;
+        if (::fsync(fd) != 0)
+            code = ioCodeFromErrno(errno);
+        else if (::stat(target.c_str(), &st) == 0 && ::fchmod(fd, st.st_mode & 07777) != 0)
+            code = ioCodeFromErrno(errno);
+    }
+    m_fd = -1;
+    m_writing = false;
+    m_pendingCR = false;
+    m_pos = m_end = 0;
+    m_scanned = false;
+    m_line.clear();
+    if (::close(fd) != 0 && code == 0 && errno != EINTR)
+        code = ioCodeFromErrno(errno);
+    if (!temp.empty()) {
+        if (code == 0 && ::rename(temp.c_str(), target.c_str()) != 0)
+            code = ioCodeFromErrno(errno);
+        if (code != 0)
+            ::unlink(temp.c_str());
+    }
+    if (code != 0)
+        throw EInOutError(code);
+}
+
+bool sameFile(std::u16string_view a, std::u16string_view b)
+{
+    std::string pa;
+    std::string pb;
+    if (!pathBytes(a, pa) || !pathBytes(b, pb))
+        return false;
+    struct stat sa;
+    struct stat sb;
+    if (::stat(pa.c_str(), &sa) != 0 || ::stat(pb.c_str(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+} // namespace rtl

@@ -1,0 +1,158 @@
+#include "rtl/textfile.h"
+#include "tempdir.h"
+
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+using rtl::EInOutError;
+using rtl::TextFile;
+using rtltest::TempDir;
+using rtltest::u16;
+
+namespace
+{
+
+mode_t modeOf(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+class ReplaceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        rtltest::writeBytes(target(), "old\n");
+        ::chmod(target().c_str(), 0640);
+    }
+    std::string target() const { return dir.file("target.csv"); }
+
+    TempDir dir;
+};
+
+TEST_F(ReplaceTest, SuccessfulCloseReplacesContentAndKeepsPermissionBits)
+{
+    TextFile f;
+    ASSERT_EQ(f.openReplace(u16(target())), 0);
+    f.writeLine("new");
+    // Until the close the old content stands.
+    EXPECT_EQ(rtltest::readBytes(target()), "old\n");
+    f.close();
+    EXPECT_EQ(rtltest::readBytes(target()), "new\n");
+    EXPECT_EQ(modeOf(target()), 0640u);
+    EXPECT_EQ(dir.names(), std::set<std::string> { "target.csv" });
+}
+
+TEST_F(ReplaceTest, NewTargetGets0666LessTheUmask)
+{
+    const mode_t old = ::umask(027);
+    TextFile f;
+    ASSERT_EQ(f.openReplace(u16(dir.file("fresh"))), 0);
+    f.writeLine("x");
+    f.close();
+    ::umask(old);
+    EXPECT_EQ(rtltest::readBytes(dir.file("fresh")), "x\n");
+    EXPECT_EQ(modeOf(dir.file("fresh")), 0640u);
+}
+
+TEST_F(ReplaceTest, DestructionWithoutCloseLeavesTargetAndNoStrayFile)
+{
+    try {
+        TextFile f;
+        ASSERT_EQ(f.openReplace(u16(target())), 0);
+        f.writeLine("half");
+        throw std::runtime_error("handler failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(rtltest::readBytes(target()), "old\n");
+    EXPECT_EQ(modeOf(target()), 0640u);
+    EXPECT_EQ(dir.names(), std::set<std::string> { "target.csv" });
+}
+
+TEST_F(ReplaceTest, FailedFlushAtCloseLeavesTargetAndNoStrayFile)
+{
+    TextFile f;
+    ASSERT_EQ(f.openReplace(u16(target())), 0);
+    rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit lim = old;
+    lim.rlim_cur = 0;
+    if (setrlimit(RLIMIT_FSIZE, &lim) != 0)
+        GTEST_SKIP() << "cannot lower RLIMIT_FSIZE";
+    f.writeLine("never stored");
+    EXPECT_THROW(f.close(), EInOutError);
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_FALSE(f.isOpen());
+    EXPECT_EQ(rtltest::readBytes(target()), "old\n");
+    EXPECT_EQ(dir.names(), std::set<std::string> { "target.csv" });
+}
+
+TEST_F(ReplaceTest, TemporaryFileThatCannotBeCreatedFailsTheOpen)
+{
+    TextFile f;
+    EXPECT_NE(f.openReplace(u16(dir.file("no/such/dir/out"))), 0);
+    EXPECT_FALSE(f.isOpen());
+    EXPECT_EQ(dir.names(), std::set<std::string> { "target.csv" });
+}
+
+TEST_F(ReplaceTest, ThroughSymbolicLinkReplacesTheFileItNames)
+{
+    ASSERT_EQ(::symlink("target.csv", dir.file("link").c_str()), 0);
+    TextFile f;
+    ASSERT_EQ(f.openReplace(u16(dir.file("link"))), 0);
+    f.writeLine("via link");
+    f.close();
+    struct stat st;
+    ASSERT_EQ(::lstat(dir.file("link").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(rtltest::readBytes(target()), "via link\n");
+    EXPECT_EQ(dir.names(), (std::set<std::string> { "link", "target.csv" }));
+}
+
+TEST_F(ReplaceTest, TargetMayBeReadWhileItsReplacementIsWritten)
+{
+    TextFile in;
+    TextFile out;
+    ASSERT_EQ(in.openRead(u16(target())), 0);
+    ASSERT_EQ(out.openReplace(u16(target())), 0);
+    while (!in.eof())
+        out.writeLine(std::string(in.readLine()) + "!");
+    in.close();
+    out.close();
+    EXPECT_EQ(rtltest::readBytes(target()), "old!\n");
+}
+
+class SameFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0755), 0);
+        rtltest::writeBytes(dir.file("sub/a"), "a\n");
+        rtltest::writeBytes(dir.file("sub/b"), "a\n");
+    }
+    TempDir dir;
+};
+
+TEST_F(SameFileTest, SpellingsOfOneFileAreTheSameFile)
+{
+    ASSERT_EQ(::link(dir.file("sub/a").c_str(), dir.file("hard").c_str()), 0);
+    ASSERT_EQ(::symlink(dir.file("sub/a").c_str(), dir.file("soft").c_str()), 0);
+    const std::u16string a = u16(dir.file("sub/a"));
+    EXPECT_TRUE(rtl::sameFile(a, a));
+    EXPECT_TRUE(rtl::sameFile(a, u16(dir.file("hard"))));
+    EXPECT_TRUE(rtl::sameFile(a, u16(dir.file("soft"))));
+    EXPECT_TRUE(rtl::sameFile(a, u16(dir.file("sub/../sub/./a"))));
+}
+
+TEST_F(SameFileTest, DifferentOrMissingFilesAreNotTheSameFile)
+{
+    EXPECT_FALSE(rtl::sameFile(u16(dir.file("sub/a")), u16(dir.file("sub/b"))));
+    EXPECT_FALSE(rtl::sameFile(u16(dir.file("sub/a")), u16(dir.file("sub/missing"))));
+    EXPECT_FALSE(rtl::sameFile(u16(dir.file("missing")), u16(dir.file("missing"))));
+}
+
+} // namespace

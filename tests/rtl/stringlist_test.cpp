@@ -1,0 +1,135 @@
+#include "rtl/stringlist.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using rtl::TStringList;
+
+namespace
+{
+
+std::vector<std::string> split(std::string_view line, char delimiter = ',')
+{
+    TStringList list;
+    list.Delimiter = delimiter;
+    list.setDelimitedText(line);
+    std::vector<std::string> fields;
+    for (int i = 0; i < list.Count(); ++i)
+        fields.emplace_back(list[i]);
+    return fields;
+}
+
+struct SplitCase {
+    const char* name;
+    std::string line;
+    std::vector<std::string> fields;
+    char delimiter = ',';
+};
+
+const SplitCase kSplitCases[] = {
+    { "bare", "a,b,c", { "a", "b", "c" } },
+    { "empty_line_gives_no_field", "", {} },
+    { "one_blank", " ", { " " } },
+    { "empty_middle", "a,,b", { "a", "", "b" } },
+    { "leading_delimiter", ",a", { "", "a" } },
+    { "trailing_delimiter", "a,", { "a", "" } },
+    { "only_delimiter", ",", { "", "" } },
+    { "two_trailing_delimiters", "a,,", { "a", "", "" } },
+    { "blanks_are_data", " a ,b", { " a ", "b" } },
+    { "quoted", "\"a\",b", { "a", "b" } },
+    { "quoted_delimiter", "\"a,b\",c", { "a,b", "c" } },
+    { "doubled_quote", "\"a\"\"b\"", { "a\"b" } },
+    { "empty_quoted", "\"\"", { "" } },
+    { "only_doubled_quote", "\"\"\"\"", { "\"" } },
+    { "text_after_closing_quote", "\"ab\"cd,e", { "ab", "cd", "e" } },
+    { "blank_after_closing_quote", "\"a\" ,b", { "a", " ", "b" } },
+    { "quote_after_blank_is_data", " \"a\",b", { " \"a\"", "b" } },
+    { "quote_inside_is_data", "ab\"c,d", { "ab\"c", "d" } },
+    { "unterminated_quote", "\"abc", { "abc" } },
+    { "unterminated_quote_takes_delimiters", "\"ab,c", { "ab,c" } },
+    { "doubled_quote_then_end", "\"a\"\"", { "a\"" } },
+    { "lone_quote_at_end", "a,\"", { "a", "" } },
+    { "quoted_then_delimiter_at_end", "\"a\",", { "a", "" } },
+    { "closing_quote_then_two_delimiters", "\"a\",,b", { "a", "", "b" } },
+    { "several_doubled_quotes", "\"\"\"a\"\"\"\"b\"\"\",c", { "\"a\"\"b\"", "c" } },
+    { "tab_delimiter", "a\t b", { "a", " b" }, '\t' },
+    { "comma_is_data_with_tab", "a,b\tc", { "a,b", "c" }, '\t' },
+    { "semicolon_delimiter", "1;\"x;y\";", { "1", "x;y", "" }, ';' },
+    { "byte_order_mark_keeps_quotes", "\xEF\xBB\xBF\"a\",b", { "\xEF\xBB\xBF\"a\"", "b" } },
+    { "nul_is_data", std::string("a\0b,c", 5), { std::string("a\0b", 3), "c" } },
+};
+
+class Splitting : public ::testing::TestWithParam<SplitCase>
+{
+};
+
+TEST_P(Splitting, GivesTheFields)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ(split(c.line, c.delimiter), c.fields);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Splitting, ::testing::ValuesIn(kSplitCases), [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StringList, QuotedFieldNeverSpansLines)
+{
+    TStringList list;
+    list.setDelimitedText("a,\"b");
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(list[1], "b");
+    list.setDelimitedText("c\",d");
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(list[0], "c\"");
+    EXPECT_EQ(list[1], "d");
+}
+
+TEST(StringList, NewLineReplacesAllFields)
+{
+    TStringList list;
+    list.setDelimitedText("a,b,c,d");
+    list.setDelimitedText("x");
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list[0], "x");
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0);
+}
+
+TEST(StringList, IndexOutsideTheRecordRaisesListError)
+{
+    TStringList list;
+    list.setDelimitedText("a,b,c");
+    for (long long index : { 3LL, -1LL, 1LL << 40 }) {
+        try {
+            (void)list[index];
+            FAIL() << "index " << index << " raised nothing";
+        } catch (const rtl::EStringListError& e) {
+            EXPECT_EQ(std::string(e.what()), "List index (" + std::to_string(index) + ") out of bounds");
+        }
+    }
+    list.setDelimitedText("");
+    EXPECT_THROW((void)list[0], rtl::EStringListError);
+}
+
+TEST(StringList, FieldsOutliveTheCallersLineBuffer)
+{
+    TStringList list;
+    std::string line = "\"q,1\",plain";
+    list.setDelimitedText(line);
+    line.assign(line.size(), '#');
+    EXPECT_EQ(list[0], "q,1");
+    EXPECT_EQ(list[1], "plain");
+}
+
+TEST(StringList, SplittingOneOfItsOwnFieldsWorks)
+{
+    TStringList list;
+    list.setDelimitedText("\"x,\"\"y\"\"\",z");
+    list.setDelimitedText(list[0]);
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(list[0], "x");
+    EXPECT_EQ(list[1], "y");
+}
+
+} // namespace

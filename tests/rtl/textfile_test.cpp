@@ -1,0 +1,475 @@
+#include "rtl/charset.h"
+#include "rtl/textfile.h"
+#include "tempdir.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <vector>
+
+using rtl::EInOutError;
+using rtl::TextFile;
+using rtltest::TempDir;
+using rtltest::u16;
+
+namespace
+{
+
+std::vector<std::string> readAllLines(const std::string& path, std::size_t bufferSize)
+{
+    TextFile f(bufferSize);
+    EXPECT_EQ(f.openReadBytes(path), 0);
+    std::vector<std::string> lines;
+    while (!f.eof())
+        lines.emplace_back(f.readLine());
+    // At the end a read gives the empty line, consumes nothing and raises nothing.
+    EXPECT_EQ(f.readLine(), "");
+    EXPECT_TRUE(f.eof());
+    EXPECT_EQ(f.readLine(), "");
+    f.close();
+    return lines;
+}
+
+struct LineCase {
+    const char* name;
+    std::string content;
+    std::vector<std::string> lines;
+};
+
+const LineCase kLineCases[] = {
+    { "empty_file", "", {} },
+    { "lf_between", "a\nb", { "a", "b" } },
+    { "lf_at_end_gives_no_extra_line", "a\nb\n", { "a", "b" } },
+    { "two_lf_enclose_empty_line", "a\n\nb", { "a", "", "b" } },
+    { "cr_lf_is_one_terminator", "a\r\nb", { "a", "b" } },
+    { "lone_cr", "a\rb", { "a", "b" } },
+    { "lf_cr_is_two_terminators", "a\n\rb", { "a", "", "b" } },
+    { "cr_cr_lf", "a\r\r\nb", { "a", "", "b" } },
+    { "cr_at_end", "a\r", { "a" } },
+    { "cr_lf_at_end", "a\r\n", { "a" } },
+    { "only_terminators", "\n\r\n\r", { "", "", "" } },
+    { "nul_and_ctrl_z_are_data", std::string("x\0y\x1az\n\x1a", 7), { std::string("x\0y\x1az", 5), "\x1a" } },
+    { "ctrl_z_before_last_byte",
+        "a\x1a"
+        "b",
+        { "a\x1a"
+          "b" } },
+    { "byte_order_mark_is_data", "\xEF\xBB\xBF\"a\",b\nc", { "\xEF\xBB\xBF\"a\",b", "c" } },
+    { "crlf_file", "one\r\ntwo\r\nthree\r\n", { "one", "two", "three" } },
+    { "cr_only_file", "one\rtwo\rthree", { "one", "two", "three" } },
+};
+
+class LineReading : public ::testing::TestWithParam<LineCase>
+{
+};
+
+// Tiny buffers put every terminator, CR LF pairs included, across a buffer load somewhere.
+TEST_P(LineReading, GivesTheLinesWhateverTheBufferSize)
+{
+    TempDir dir;
+    const auto& c = GetParam();
+    rtltest::writeBytes(dir.file("in"), c.content);
+    for (std::size_t size :
+        { std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(5), TextFile::kDefaultBuffer }) {
+        SCOPED_TRACE("buffer " + std::to_string(size));
+        EXPECT_EQ(readAllLines(dir.file("in"), size), c.lines);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineReading, ::testing::ValuesIn(kLineCases), [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TextFileRead, CrLfSplitAcrossBufferLoadsIsOneTerminator)
+{
+    TempDir dir;
+    rtltest::writeBytes(dir.file("in"), "abc\r\ndef");
+    TextFile f(4); // the first load ends with the CR, the second begins with the LF
+    ASSERT_EQ(f.openReadBytes(dir.file("in")), 0);
+    EXPECT_EQ(f.readLine(), "abc");
+    EXPECT_FALSE(f.eof());
+    EXPECT_EQ(f.readLine(), "def");
+    EXPECT_TRUE(f.eof());
+}
+
+TEST(TextFileRead, ReadingWithoutEofTestsStillJoinsSplitCrLf)
+{
+    TempDir dir;
+    rtltest::writeBytes(dir.file("in"), "ab\r\ncd\r\n");
+    TextFile f(3);
+    ASSERT_EQ(f.openReadBytes(dir.file("in")), 0);
+    EXPECT_EQ(f.readLine(), "ab");
+    EXPECT_EQ(f.readLine(), "cd");
+    EXPECT_EQ(f.readLine(), "");
+    EXPECT_TRUE(f.eof());
+}
+
+TEST(TextFileRead, LongLineIsReadWholeAcrossManyLoads)
+{
+    TempDir dir;
+    std::string longLine;
+    for (int i = 0; i < 100000; ++i)
+        longLine.push_back(static_cast<char>('a' + i % 26));
+    rtltest::writeBytes(dir.file("in"), "x\n" + longLine + "\r\ny");
+    for (std::size_t size : { std::size_t(4096), TextFile::kDefaultBuffer })
+        EXPECT_TRUE(readAllLines(dir.file("in"), size) == (std::vector<std::string> { "x", longLine, "y" }))
+            << "buffer " << size;
+}
+
+TEST(TextFileRead, LineStaysValidUntilTheNextCall)
+{
+    TempDir dir;
+    rtltest::writeBytes(dir.file("in"), "first\nsecond\n");
+    TextFile f;
+    ASSERT_EQ(f.openReadBytes(dir.file("in")), 0);
+    const std::string_view a = f.readLine();
+    EXPECT_FALSE(f.eof());
+    EXPECT_EQ(a, "first");
+}
+
+TEST(TextFileWrite, WritesBytesAndOneLfPerLine)
+{
+    TempDir dir;
+    const std::string big(5000, 'z');
+    for (std::size_t size : { std::size_t(1), std::size_t(7), TextFile::kDefaultBuffer }) {
+        SCOPED_TRACE("buffer " + std::to_string(size));
+        TextFile f(size);
+        ASSERT_EQ(f.openWriteBytes(dir.file("out")), 0);
+        f.writeLine("a");
+        f.writeLine("");
+        f.writeLine(std::string("n\0l\r", 4));
+        f.writeLine(big);
+        f.writeLine("end");
+        f.close();
+        EXPECT_EQ(rtltest::readBytes(dir.file("out")), "a\n\n" + std::string("n\0l\r\n", 5) + big + "\nend\n");
+    }
+}
+
+TEST(TextFileWrite, OpeningForWritingEmptiesTheFileEachTime)
+{
+    TempDir dir;
+    rtltest::writeBytes(dir.file("out"), "old content\n");
+    for (int round = 0; round < 2; ++round) {
+        TextFile f;
+        ASSERT_EQ(f.openWrite(u16(dir.file("out"))), 0);
+        f.close();
+        EXPECT_EQ(rtltest::readBytes(dir.file("out")), "");
+        rtltest::writeBytes(dir.file("out"), "again\n");
+    }
+}
+
+TEST(TextFileWrite, DestructorFlushesWhatTheBufferHolds)
+{
+    TempDir dir;
+    {
+        TextFile f;
+        ASSERT_EQ(f.openWriteBytes(dir.file("out")), 0);
+        f.writeLine("kept");
+    }
+    EXPECT_EQ(rtltest::readBytes(dir.file("out")), "kept\n");
+}
+
+class Umask
+{
+public:
+    explicit Umask(mode_t mask)
+        : m_old(::umask(mask))
+    {
+    }
+    ~Umask() { ::umask(m_old); }
+
+private:
+    mode_t m_old;
+};
+
+mode_t modeOf(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+TEST(TextFileWrite, CreatedFileGets0666LessTheUmask)
+{
+    TempDir dir;
+    for (mode_t mask : { mode_t(022), mode_t(077), mode_t(002) }) {
+        Umask um(mask);
+        const std::string path = dir.file("created" + std::to_string(mask));
+        TextFile f;
+        ASSERT_EQ(f.openWriteBytes(path), 0);
+        f.close();
+        EXPECT_EQ(modeOf(path), 0666 & ~mask);
+    }
+}
+
+// Absolute paths of an exact length in UTF-16 units inside the test directory.
+std::string pathOfLength(const TempDir& dir, std::size_t units)
+{
+    std::string p = dir.path() + "/";
+    p.append(units - p.size(), 'p');
+    return p;
+}
+
+TEST(TextFilePath, PathOf255UnitsOpensUnderThatVeryName)
+{
+    TempDir dir;
+    const std::string p = pathOfLength(dir, 255);
+    TextFile w;
+    ASSERT_EQ(w.openWrite(u16(p)), 0);
+    w.writeLine("x");
+    w.close();
+    EXPECT_EQ(rtltest::readBytes(p), "x\n");
+    TextFile r;
+    ASSERT_EQ(r.openRead(u16(p)), 0);
+    EXPECT_EQ(r.readLine(), "x");
+}
+
+TEST(TextFilePath, PathOf256UnitsFailsAndNoShortenedNameIsUsed)
+{
+    TempDir dir;
+    const std::string p = pathOfLength(dir, 256);
+    TextFile w;
+    EXPECT_NE(w.openWrite(u16(p)), 0);
+    EXPECT_FALSE(w.isOpen());
+    EXPECT_TRUE(dir.names().empty());
+    EXPECT_NE(w.openReplace(u16(p)), 0);
+    EXPECT_TRUE(dir.names().empty());
+
+    // The first 255 units name an existing file, which must still not be read.
+    rtltest::writeBytes(p.substr(0, 255), "short\n");
+    TextFile r;
+    EXPECT_NE(r.openRead(u16(p)), 0);
+    EXPECT_FALSE(r.isOpen());
+}
+
+TEST(TextFilePath, CharacterOutsideTheBasicPlaneCountsAsTwoUnits)
+{
+    const char* old = std::getenv("LC_ALL");
+    const std::string saved = old ? old : "";
+    setenv("LC_ALL", "C.UTF-8", 1);
+    rtl::resetCharset();
+    {
+        TempDir dir;
+        std::u16string base = u16(dir.path() + "/");
+        std::u16string fits = base + std::u16string(253 - base.size(), u'q') + u"\U0001F600";
+        std::u16string over = base + std::u16string(254 - base.size(), u'q') + u"\U0001F600";
+        ASSERT_EQ(fits.size(), 255u);
+        TextFile f;
+        EXPECT_EQ(f.openWrite(fits), 0);
+        f.close();
+        EXPECT_NE(f.openWrite(over), 0);
+        EXPECT_EQ(dir.names().size(), 1u);
+    }
+    if (old)
+        setenv("LC_ALL", saved.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
+    rtl::resetCharset();
+}
+
+TEST(TextFilePath, EmbeddedNulNeverOpensTheNameBeforeIt)
+{
+    TempDir dir;
+    rtltest::writeBytes(dir.file("a"), "x\n");
+    TextFile f;
+    EXPECT_NE(f.openRead(u16(dir.file("a")) + u'\0' + u"b"), 0);
+    EXPECT_NE(f.openReadBytes(dir.file("a") + std::string(1, '\0') + "b"), 0);
+    EXPECT_NE(f.openWriteBytes(dir.file("a") + std::string(1, '\0') + "b"), 0);
+    EXPECT_EQ(rtltest::readBytes(dir.file("a")), "x\n");
+}
+
+TEST(TextFileOpen, MissingFileOrDirectoryFailsWithNonZeroCode)
+{
+    TempDir dir;
+    TextFile f;
+    EXPECT_EQ(f.openRead(u16(dir.file("missing"))), 2);
+    EXPECT_NE(f.openRead(u16(dir.file("missing/dir/x"))), 0);
+    EXPECT_NE(f.openWrite(u16(dir.file("missing/x"))), 0);
+    EXPECT_NE(f.openRead(u""), 0);
+    EXPECT_FALSE(f.isOpen());
+}
+
+TEST(TextFileOpen, DirectoryFailsForWritingButOpensForReading)
+{
+    TempDir dir;
+    TextFile w;
+    EXPECT_NE(w.openWrite(u16(dir.path())), 0);
+    EXPECT_NE(w.openReplace(u16(dir.path())), 0);
+    EXPECT_TRUE(dir.names().empty());
+
+    TextFile r;
+    ASSERT_EQ(r.openRead(u16(dir.path())), 0);
+    try {
+        r.readLine();
+        FAIL() << "reading a directory raised nothing";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.code(), 5);
+        EXPECT_STREQ(e.what(), "Access denied");
+    }
+    TextFile r2;
+    ASSERT_EQ(r2.openRead(u16(dir.path())), 0);
+    EXPECT_THROW(r2.eof(), EInOutError);
+}
+
+TEST(TextFileOpen, NoPermissionFailsToOpen)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "running as root, which is granted any permission bits";
+    TempDir dir;
+    rtltest::writeBytes(dir.file("locked"), "x\n");
+    ::chmod(dir.file("locked").c_str(), 0);
+    TextFile f;
+    EXPECT_EQ(f.openRead(u16(dir.file("locked"))), 5);
+    EXPECT_EQ(f.openWrite(u16(dir.file("locked"))), 5);
+}
+
+// sysfs refuses to create files, whoever asks.
+TEST(TextFileOpen, DirectoryThatRefusesNewFilesFailsEvenForRoot)
+{
+    const std::string path = "/sys/nodrell-rtl-test-" + std::to_string(::getpid());
+    TextFile f;
+    const int code = f.openWriteBytes(path);
+    if (code == 0) {
+        f.close();
+        ::unlink(path.c_str());
+        GTEST_SKIP() << "/sys accepted a new file on this system";
+    }
+    if (code == 2)
+        GTEST_SKIP() << "/sys is not mounted";
+    EXPECT_EQ(code, 5);
+}
+
+TEST(TextFileWriteFailure, FullDeviceGivesDiskFullAtTheWriteThatFlushes)
+{
+    TextFile f(8);
+    if (f.openWriteBytes("/dev/full") != 0)
+        GTEST_SKIP() << "/dev/full is not available";
+    try {
+        for (int i = 0; i < 10; ++i)
+            f.writeLine("0123456789");
+        FAIL() << "writing to a full device raised nothing";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.code(), 101);
+        EXPECT_STREQ(e.what(), "Disk Full");
+    }
+}
+
+TEST(TextFileWriteFailure, FullDeviceGivesDiskFullAtTheClose)
+{
+    TextFile f;
+    if (f.openWriteBytes("/dev/full") != 0)
+        GTEST_SKIP() << "/dev/full is not available";
+    f.writeLine("short");
+    try {
+        f.close();
+        FAIL() << "closing a full device raised nothing";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.code(), 101);
+        EXPECT_STREQ(e.what(), "Disk Full");
+    }
+    EXPECT_FALSE(f.isOpen());
+}
+
+// Lowers the soft file-size limit for one scope.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit lim = m_old;
+        lim.rlim_cur = bytes;
+        m_ok = setrlimit(RLIMIT_FSIZE, &lim) == 0;
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_old); }
+    bool ok() const { return m_ok; }
+
+private:
+    rlimit m_old {};
+    bool m_ok = false;
+};
+
+TEST(TextFileWriteFailure, FileSizeLimitGivesUnknownError027AndTheProcessLives)
+{
+    TempDir dir;
+    TextFile f(16);
+    ASSERT_EQ(f.openWriteBytes(dir.file("big")), 0);
+    FileSizeLimit limit(64);
+    if (!limit.ok())
+        GTEST_SKIP() << "cannot lower RLIMIT_FSIZE";
+    try {
+        for (int i = 0; i < 100; ++i)
+            f.writeLine("0123456789abcde"); // 16 bytes with the LF: the limit falls between two flushes
+        f.close();
+        FAIL() << "writing past the file-size limit raised nothing";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.code(), 27);
+        EXPECT_STREQ(e.what(), "Unknown Run-Time error : 027");
+    }
+}
+
+TEST(TextFileMisuse, ReadingAWriteFileOrWritingAReadFileRaises)
+{
+    TempDir dir;
+    TextFile w;
+    ASSERT_EQ(w.openWriteBytes(dir.file("f")), 0);
+    EXPECT_THROW(w.readLine(), EInOutError);
+    EXPECT_THROW(w.eof(), EInOutError);
+    w.close();
+    TextFile r;
+    ASSERT_EQ(r.openReadBytes(dir.file("f")), 0);
+    EXPECT_THROW(r.writeLine("x"), EInOutError);
+    r.close();
+    EXPECT_THROW(r.readLine(), EInOutError);
+}
+
+struct ErrnoCase {
+    int err;
+    int code;
+};
+
+TEST(IoErrors, SystemErrorsMapToTheirCodes)
+{
+    const ErrnoCase cases[] = {
+        { ENOENT, 2 },
+        { ENAMETOOLONG, 3 },
+        { ENFILE, 4 },
+        { EMFILE, 4 },
+        { EACCES, 5 },
+        { EISDIR, 5 },
+        { EROFS, 5 },
+        { EBUSY, 5 },
+        { EEXIST, 5 },
+        { ENOTDIR, 5 },
+        { ENOTEMPTY, 5 },
+        { EBADF, 6 },
+        { EIO, 101 },
+        { ENOSPC, 101 },
+        { EPIPE, 101 },
+        { EDQUOT, 122 },
+        { EFBIG, 27 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rtl::ioCodeFromErrno(c.err), c.code) << "errno " << c.err;
+}
+
+TEST(IoErrors, TextsOfTheCodes)
+{
+    const std::pair<int, const char*> cases[] = {
+        { 2, "File not found" },
+        { 3, "Invalid filename" },
+        { 4, "Too many open files" },
+        { 5, "Access denied" },
+        { 6, "Invalid file handle" },
+        { 101, "Disk Full" },
+        { 27, "Unknown Run-Time error : 027" },
+        { 122, "Unknown Run-Time error : 122" },
+        { 7, "Unknown Run-Time error : 007" },
+        { 1234, "Unknown Run-Time error : 1234" },
+    };
+    for (const auto& [code, text] : cases) {
+        EXPECT_EQ(rtl::ioErrorText(code), text);
+        EXPECT_STREQ(EInOutError(code).what(), text);
+    }
+}
+
+} // namespace
