@@ -57,20 +57,20 @@ void tmainfo::rbColumnsHomeBankOnChange(QObject*)
         return;
     }
     if (!beInputHeaders->value()) {
-        tk::showmessage("Field names must be checked for Home Bank CSV");
+        tk::showmessage(QStringLiteral("Field names must be checked for Home Bank CSV"));
         return;
     }
     // Refused before anything changes, so a narrow file never leaves a half-applied preset behind.
     if (sgCSV->datacolcount() < kHomeBankInputColumns) {
-        tk::showmessage("Home Bank CSV needs at least 9 input columns");
+        tk::showmessage(QStringLiteral("Home Bank CSV needs at least 9 input columns"));
         return;
     }
     lblDateFormat->setvisible(true);
     lbDateFormat->setvisible(true);
     emptySelectionRow(*sgCSV);
-    sgCSV->setcell(0, 1, "1");
-    sgCSV->setcell(3, 1, "4");
-    sgCSV->setcell(8, 1, "6");
+    sgCSV->setcell(0, 1, QStringLiteral("1"));
+    sgCSV->setcell(3, 1, QStringLiteral("4"));
+    sgCSV->setcell(8, 1, QStringLiteral("6"));
     lbConvertTo->dropdown().setitemindex(IHOMEBANKINDEX);
     beOutputHeaders->setvalue(false);
     ieMaxColumns->setvalue(kHomeBankOutputColumns);
@@ -84,7 +84,7 @@ void tmainfo::lbConvertToOnChange(QObject*)
     else if (target == text(STAB))
         lbDelimiterOut->setvalue(text(STAB));
     else
-        tk::showmessage("Unknown selection, try again.");
+        tk::showmessage(QStringLiteral("Unknown selection, try again."));
 }
 
 void tmainfo::ieMaxColumnsOnSetValue(QObject*, int& avalue, bool& accept)
@@ -96,7 +96,7 @@ void tmainfo::ieMaxColumnsOnSetValue(QObject*, int& avalue, bool& accept)
         tk::showmessage(text("Max columns cannot exceed " + rtl::IntToStr(n)));
         accept = false;
     } else if (rbColumnsHomeBank->value() && avalue != kHomeBankOutputColumns) {
-        tk::showmessage("Max columns for HomeBank must be 8");
+        tk::showmessage(QStringLiteral("Max columns for HomeBank must be 8"));
         accept = false;
     } else {
         accept = true;
