@@ -132,12 +132,8 @@ void tmainfo::LoadCSV(QObject*)
             IHEADERCOLUMNS = m;
         if (read)
             counts.enter(m);
-        if (!headers || sgCSV->datacolcount() < m) {
+        if (!headers || sgCSV->datacolcount() < m)
             sgCSV->setdatacolcount(m);
-            // Columns past the header's fields size themselves like the others.
-            if (headers)
-                sgCSV->adddatacoloptions1(tk::co1_autocolwidth | tk::co1_autoheaderwidth);
-        }
         for (int i = 0; i < m; ++i) {
             const std::string_view field = logic::shownField(record[i]);
             if (!field.empty())
