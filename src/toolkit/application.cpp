@@ -29,9 +29,14 @@ tapplication& application(int* argc, char** argv)
     return instance;
 }
 
+// Qt's own globals are partly gone when static objects are destroyed, so the QApplication outlives the run;
+// it stays reachable from here.
+QApplication* s_lastapp = nullptr;
+
 tapplication::~tapplication()
 {
     m_forms.clear();
+    s_lastapp = m_app.release();
 }
 
 void tapplication::createdform(tmainform& form, std::type_index formclass)
