@@ -1,0 +1,280 @@
+#include "toolkit/grid.h"
+
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+namespace
+{
+
+using namespace tk;
+
+// The Fix grid's shape: two fixed rows, two fixed columns, three data columns and two data rows.
+class GridTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        grid = new tstringgrid(window.get());
+        grid->setdatacolcount(3);
+        grid->setfixrowcount(2);
+        grid->setfixcolcount(2);
+        grid->setrowcount(2);
+        QCoreApplication::processEvents();
+    }
+    QString shown(int viewrow, int viewcol) const
+    {
+        QCoreApplication::processEvents();
+        return grid->view()->model()->index(viewrow, viewcol).data().toString();
+    }
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    tstringgrid* grid = nullptr;
+};
+
+std::string listerror(long long index)
+{
+    return "List index (" + std::to_string(index) + ") out of bounds";
+}
+
+struct BadIndex {
+    const char* name;
+    std::function<void(tstringgrid&)> call;
+    long long index;
+};
+
+class GridBadIndex : public GridTest, public ::testing::WithParamInterface<BadIndex>
+{
+};
+
+TEST_P(GridBadIndex, ThrowsListErrorNamingTheIndexAsked)
+{
+    try {
+        GetParam().call(*grid);
+        FAIL() << "no error";
+    } catch (const EListError& e) {
+        EXPECT_EQ(std::string(e.what()), listerror(GetParam().index));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GridBadIndex,
+    ::testing::Values(BadIndex { "cell_col_past_end", [](tstringgrid& g) { g.cell(3, 0); }, 3 },
+        BadIndex { "cell_col_negative", [](tstringgrid& g) { g.cell(-1, 0); }, -1 },
+        BadIndex { "cell_row_past_end", [](tstringgrid& g) { g.cell(0, 2); }, 2 },
+        BadIndex { "setcell_col", [](tstringgrid& g) { g.setcell(7, 0, "x"); }, 7 },
+        BadIndex { "setcell_row", [](tstringgrid& g) { g.setcell(0, -1, "x"); }, -1 },
+        BadIndex { "datacol", [](tstringgrid& g) { g.datacol(3); }, 3 },
+        BadIndex { "fixrow_past_outermost", [](tstringgrid& g) { g.fixrow(-3); }, -3 },
+        BadIndex { "fixrow_non_negative", [](tstringgrid& g) { g.fixrow(0); }, 0 },
+        BadIndex { "fixcol_past_outermost", [](tstringgrid& g) { g.fixcol(-3); }, -3 },
+        BadIndex { "fixrow_caption_past_count", [](tstringgrid& g) { g.fixrow(-1).captions.set(0, "x"); }, 0 },
+        BadIndex { "fixrow_caption_read", [](tstringgrid& g) { (void)g.fixrow(-1).captions[5]; }, 5 },
+        BadIndex { "fixrow_caption_negative", [](tstringgrid& g) { (void)g.fixrow(-1).captions[-1]; }, -1 },
+        BadIndex { "captionsfix_past_count", [](tstringgrid& g) { g.fixrow(-2).captionsfix.set(2, "x"); }, 2 },
+        BadIndex { "fixcol_caption", [](tstringgrid& g) { (void)g.fixcol(-1).captions[0]; }, 0 },
+        BadIndex { "rowcolorstate", [](tstringgrid& g) { g.setrowcolorstate(2, 1); }, 2 }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GridTest, ListErrorIsAnOutOfRangeError)
+{
+    EXPECT_THROW(grid->cell(9, 0), std::out_of_range);
+}
+
+TEST_F(GridTest, CaptionListsKeepCountsOfTheirOwn)
+{
+    grid->fixrow(-1).captions.setcount(3);
+    grid->fixrow(-2).captions.setcount(6);
+    grid->fixrow(-1).captionsfix.setcount(2);
+    grid->fixcol(-2).captions.append("1");
+    EXPECT_EQ(grid->fixrow(-1).captions.count(), 3);
+    EXPECT_EQ(grid->fixrow(-2).captions.count(), 6);
+    EXPECT_EQ(grid->fixrow(-2).captionsfix.count(), 0);
+    EXPECT_EQ(grid->fixcol(-2).captions.count(), 1);
+    EXPECT_EQ(grid->fixcol(-1).captions.count(), 0);
+    grid->setrowcount(5);
+    grid->setdatacolcount(1);
+    EXPECT_EQ(grid->fixrow(-2).captions.count(), 6);
+    EXPECT_EQ(grid->fixcol(-2).captions.count(), 1);
+}
+
+TEST_F(GridTest, RebuildingFixedColumnsEmptiesTheirCaptionsButNotTheCornerCaptions)
+{
+    grid->fixrow(-1).captionsfix.setcount(2);
+    grid->setfixcaption(-1, -2, "Record");
+    grid->setfixcaption(-1, -1, "Fields");
+    grid->fixcol(-1).captions.append("4");
+    grid->setfixcolcount(0);
+    grid->setfixcolcount(2);
+    EXPECT_EQ(grid->fixcol(-1).captions.count(), 0);
+    EXPECT_EQ(grid->fixcaption(-1, -2), "Record");
+    EXPECT_EQ(grid->fixcaption(-1, -1), "Fields");
+}
+
+TEST_F(GridTest, ViewShowsFixedRowsAndColumnsOutermostFirst)
+{
+    grid->fixrow(-1).captionsfix.setcount(2);
+    grid->setfixcaption(-1, -2, "Record");
+    grid->setfixcaption(-1, -1, "Fields");
+    EXPECT_EQ(grid->fixrow(-1).captionsfix[0], "Fields"); // counted outward like the fixed columns
+    grid->fixrow(-2).captions.setcount(6);
+    grid->fixrow(-2).captions.set(1, "Name");
+    grid->fixrow(-1).captions.setcount(3);
+    grid->fixrow(-1).captions.set(0, "Action");
+    grid->fixcol(-2).captions.append("7");
+    grid->fixcol(-1).captions.append("3");
+    grid->setcell(2, 0, "cell");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->view()->model()->rowCount(), 4);
+    EXPECT_EQ(grid->view()->model()->columnCount(), 5);
+    EXPECT_EQ(shown(1, 0), "Record");
+    EXPECT_EQ(shown(1, 1), "Fields");
+    EXPECT_EQ(shown(0, 3), "Name");
+    EXPECT_EQ(shown(1, 2), "Action");
+    EXPECT_EQ(shown(2, 0), "7");
+    EXPECT_EQ(shown(2, 1), "3");
+    EXPECT_EQ(shown(3, 0), ""); // no caption for the second row
+    EXPECT_EQ(shown(2, 4), "cell");
+}
+
+TEST_F(GridTest, RowCountGrowingAndShrinkingKeepsTheFirstRows)
+{
+    grid->setcell(0, 0, "a");
+    grid->setcell(0, 1, "b");
+    grid->setrowcolorstate(1, 2);
+    grid->setrowcount(1);
+    grid->setrowcount(3);
+    EXPECT_EQ(grid->rowcount(), 3);
+    EXPECT_EQ(grid->cell(0, 0), "a");
+    EXPECT_EQ(grid->cell(0, 1), "");
+    EXPECT_EQ(grid->rowcolorstate(1), -1);
+    grid->setrowcount(0);
+    EXPECT_THROW(grid->cell(0, 0), EListError);
+}
+
+TEST_F(GridTest, DroppingDataColumnsForgetsTheirCells)
+{
+    grid->setcell(2, 0, "gone");
+    grid->setdatacolcount(2);
+    grid->setdatacolcount(3);
+    EXPECT_EQ(grid->cell(2, 0), "");
+}
+
+TEST_F(GridTest, RowColourSelectsAnEntryOfRowColorsElseNormalPainting)
+{
+    grid->rowcolors = { QColor(), QColor(0, 255, 0), QColor(255, 0, 0) };
+    grid->setrowcount(4);
+    grid->setrowcolorstate(0, 1);
+    grid->setrowcolorstate(1, 2);
+    grid->setrowcolorstate(2, 0);
+    grid->setrowcolorstate(3, 9);
+    QCoreApplication::processEvents();
+    auto background = [&](int row) { return grid->view()->model()->index(2 + row, 2).data(Qt::BackgroundRole); };
+    EXPECT_EQ(background(0).value<QColor>(), QColor(0, 255, 0));
+    EXPECT_EQ(background(1).value<QColor>(), QColor(255, 0, 0));
+    EXPECT_FALSE(background(2).isValid());
+    EXPECT_FALSE(background(3).isValid());
+}
+
+TEST_F(GridTest, ReadOnlyColumnIsNotEditableAndFixedCellsNeverAre)
+{
+    grid->datacol(1).options = co_readonly;
+    QCoreApplication::processEvents();
+    const QAbstractItemModel* model = grid->view()->model();
+    EXPECT_TRUE(model->flags(model->index(2, 2)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(model->flags(model->index(2, 3)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(model->flags(model->index(1, 2)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(model->flags(model->index(2, 0)) & Qt::ItemIsEditable);
+}
+
+TEST_F(GridTest, UserEditReachesTheCell)
+{
+    QCoreApplication::processEvents();
+    QAbstractItemModel* model = grid->view()->model();
+    EXPECT_TRUE(model->setData(model->index(3, 2), "typed"));
+    EXPECT_EQ(grid->cell(0, 1), "typed");
+}
+
+TEST_F(GridTest, AutoWidthColumnTakesItsWidestTextAndHeaderOnlyWhenAsked)
+{
+    grid->setfixrowcount(1);
+    grid->setfixcolcount(0);
+    grid->fixrow(-1).captions.setcount(3);
+    const QString longcaption = "a rather long column caption";
+    grid->fixrow(-1).captions.set(0, longcaption);
+    grid->fixrow(-1).captions.set(1, longcaption);
+    grid->setcell(0, 1, "wide cell text");
+    grid->setcell(1, 1, "wide cell text");
+    grid->datacol(0).options1 = co1_autocolwidth;
+    grid->datacol(1).options1 = co1_autocolwidth | co1_autoheaderwidth;
+    grid->refresh();
+    const QFontMetrics metrics(grid->view()->font());
+    const int col0 = grid->view()->columnWidth(0);
+    const int col1 = grid->view()->columnWidth(1);
+    EXPECT_GE(col0, metrics.horizontalAdvance("wide cell text"));
+    EXPECT_LT(col0, metrics.horizontalAdvance(longcaption));
+    EXPECT_GE(col1, metrics.horizontalAdvance(longcaption));
+}
+
+TEST_F(GridTest, ColumnOptionsAddedToAllColumnsReachColumnsAddedLater)
+{
+    grid->adddatacoloptions1(co1_autocolwidth | co1_autoheaderwidth);
+    grid->setdatacolcount(5);
+    for (int c = 0; c < 5; ++c)
+        EXPECT_EQ(grid->datacol(c).options1, unsigned(co1_autocolwidth | co1_autoheaderwidth)) << c;
+}
+
+TEST_F(GridTest, ChangesFromCodeReachTheViewOnceTheEventLoopRuns)
+{
+    grid->setrowcount(3000);
+    for (int r = 0; r < 3000; ++r)
+        grid->setcell(0, r, QString::number(r));
+    EXPECT_EQ(grid->view()->model()->rowCount(), 4); // not yet
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->view()->model()->rowCount(), 3002);
+    EXPECT_EQ(shown(3001, 2), "2999");
+}
+
+TEST_F(GridTest, ViewNeverReadsPastTheDataBeforeItIsRefreshed)
+{
+    grid->setcell(0, 1, "x");
+    QCoreApplication::processEvents();
+    grid->setrowcount(0);
+    grid->setfixrowcount(0);
+    grid->setfixcolcount(0);
+    const QAbstractItemModel* model = grid->view()->model();
+    EXPECT_EQ(model->index(3, 2).data().toString(), "");
+    EXPECT_EQ(model->index(0, 0).data().toString(), "");
+}
+
+TEST_F(GridTest, FixedRowHeightsAndDataRowHeightApply)
+{
+    grid->datarowheight = 21;
+    grid->fixrow(-2).height = 30;
+    grid->refresh();
+    EXPECT_EQ(grid->view()->rowHeight(0), 30);
+    EXPECT_EQ(grid->view()->rowHeight(2), 21);
+}
+
+TEST(WidgetGrid, RowCountResizesEveryColumnWithNewRowsZero)
+{
+    QWidget window;
+    auto* grid = new twidgetgrid(&window);
+    auto* fields = new tintegeredit(grid);
+    auto* records = new tintegeredit(grid);
+    grid->addcolumn(fields, 50);
+    grid->addcolumn(records, 50);
+    grid->setrowcount(1);
+    fields->setgridvalue(0, 4);
+    records->setgridvalue(0, 1);
+    grid->setrowcount(2);
+    EXPECT_EQ(fields->gridvalue(0), 4);
+    EXPECT_EQ(fields->gridvalue(1), 0);
+    EXPECT_EQ(records->gridvalue(1), 0);
+    grid->setrowcount(0);
+    EXPECT_THROW(fields->gridvalue(0), EListError);
+    EXPECT_EQ(grid->rowcount(), 0);
+}
+
+} // namespace
