@@ -135,6 +135,8 @@ void createcomponents(tmainfo& form)
     tbwCSV->setbounds(8, 24, 762, 690);
     tbwCSV->setanchors(kAllSides);
     tbwCSV->settabheight(24);
+    // No frame around the pages, so that a page is as wide as the tab widget and the stored places hold.
+    tbwCSV->tabs()->setDocumentMode(true);
 
     auto* tpgCSV = page(tbwCSV, "tpgCSV", QStringLiteral("CSV"), 1);
     const unsigned stepAnchors = an_left | an_top | an_right;
