@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,11 @@ struct CellCase {
     std::vector<std::string> scolumns; // empty: every entry empty
     std::string messages;
 };
+
+void PrintTo(const CellCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const std::string kNonNumeric = "Non numeric column number detected";
 const std::string kOutOfRange = "Column value < 1 or > number of maxcolumns";

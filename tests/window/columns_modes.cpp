@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,11 @@ struct ModeCase {
     bool dateShown;
     std::vector<QString> messages;
 };
+
+void PrintTo(const ModeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const QString kHandEdited = QStringLiteral("hand");
 const int kPriorCount = 3;
@@ -322,6 +328,11 @@ struct TypedCount {
     int count; // afterwards, also when refused
     std::vector<QString> messages;
 };
+
+void PrintTo(const TypedCount& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class TypedCountTest : public WindowTest, public ::testing::WithParamInterface<TypedCount>
 {

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,11 @@ struct NextCase {
     std::vector<std::string> scolumns; // empty: every entry empty
     std::string message; // empty: no box, and step 3 is shown
 };
+
+void PrintTo(const NextCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 std::vector<std::int32_t> zerosWith(int width, std::initializer_list<std::pair<int, std::int32_t>> entries)
 {
