@@ -1,4 +1,126 @@
+#include "logic/quoterule.h"
 #include "main.h"
+#include "rtl/charset.h"
+#include "rtl/stringlist.h"
+#include "rtl/sysutils.h"
+#include "rtl/textfile.h"
+#include "toolkit/modal.h"
 
-void tmainfo::btnCloseOnExecute(QObject*) { }
-void tmainfo::btnFixCloseOnExecute(QObject*) { }
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace
+{
+
+std::u16string_view utf16(const QString& text)
+{
+    return { reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()) };
+}
+
+QString widgettext(std::string_view bytes)
+{
+    const std::u16string text = rtl::toUnicode(bytes);
+    return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+}
+
+QString numbertext(std::int64_t n)
+{
+    return QString::fromLatin1(rtl::IntToStr(n));
+}
+
+// The line counter is a 32-bit integer; a file of more lines wraps it rather than overflowing.
+void countline()
+{
+    IRECORDS = static_cast<std::int32_t>(static_cast<std::uint32_t>(IRECORDS) + 1u);
+}
+
+std::int32_t longestfieldcount(tk::twidgetgrid& table, tk::tintegeredit& fields)
+{
+    std::int32_t longest = 0;
+    for (int row = 0; row < table.rowcount(); ++row)
+        if (fields.gridvalue(row) > longest)
+            longest = fields.gridvalue(row);
+    return longest;
+}
+
+// Empties the grid and gives it the columns of a listing with room for `longest` fields per line.
+void preparelisting(tk::tstringgrid& grid, std::int32_t longest)
+{
+    grid.setrowcount(0);
+    grid.setdatacolcount(longest + 1);
+    grid.adddatacoloptions1(tk::co1_autocolwidth | tk::co1_autoheaderwidth);
+    grid.setfixcolcount(0);
+    grid.setfixcolcount(2);
+    tk::tfixrow& labels = grid.fixrow(-1);
+    tk::tfixrow& header = grid.fixrow(-2);
+    labels.captions.setcount(grid.datacolcount());
+    header.captions.setcount(grid.datacolcount() + 3);
+    for (int i = 0; i < header.captions.count(); ++i)
+        header.captions.set(i, QString());
+    // The corner entries of the header row may be missing from the stored layout; it needs one per fixed column.
+    if (header.captionsfix.count() < grid.fixcolcount())
+        header.captionsfix.setcount(grid.fixcolcount());
+    grid.setfixcaption(-2, -1, numbertext(IHEADERCOLUMNS));
+    labels.captions.set(0, QStringLiteral("Action"));
+    for (int k = 1; k < grid.datacolcount(); ++k)
+        labels.captions.set(k, QStringLiteral("Field ") + numbertext(k));
+}
+
+} // namespace
+
+void tmainfo::btnCloseOnExecute(QObject*)
+{
+    swMessages->setvisible(false);
+    tpgCSV->setinvisible(true);
+    tpgFix->setinvisible(false);
+    tbwCSV->setactivepageindex(tpgFix->taborder() - 1);
+
+    const std::int32_t iLongest = longestfieldcount(*wgFields, *ieFields);
+
+    rtl::TextFile file;
+    if (file.openRead(utf16(fdInputFile->controller.filename)) != 0) {
+        tk::showmessage(QStringLiteral("CSV file open failed"));
+        return;
+    }
+    rtl::TStringList record;
+    record.Delimiter = rtl::DelimiterFromName(utf16(lbDelimiterIn->value()));
+    record.QuoteChar = '"';
+    record.StrictDelimiter = true;
+
+    sgCSV->setrowcount(0);
+    preparelisting(*sgRecords, iLongest);
+
+    // The first line always captions the listing, even in an empty file, and is never listed itself.
+    IRECORDS = 0;
+    record.setDelimitedText(file.readLine());
+    countline();
+    tk::tfixrow& header = sgRecords->fixrow(-2);
+    for (int i = 0; i < record.Count(); ++i)
+        if (!record[i].empty())
+            header.captions.set(i + 1, widgettext(logic::shownField(record[i])));
+
+    tk::tfixcol& linenumbers = sgRecords->fixcol(-2);
+    tk::tfixcol& fieldcounts = sgRecords->fixcol(-1);
+    while (!file.eof()) {
+        record.setDelimitedText(file.readLine());
+        countline();
+        if (record.Count() == IHEADERCOLUMNS)
+            continue;
+        const int row = sgRecords->rowcount();
+        sgRecords->setrowcount(row + 1);
+        linenumbers.captions.append(numbertext(IRECORDS));
+        fieldcounts.captions.append(numbertext(record.Count()));
+        for (int i = 0; i < record.Count(); ++i)
+            if (!record[i].empty())
+                sgRecords->setcell(i + 1, row, widgettext(logic::shownField(record[i])));
+    }
+    file.close();
+}
+
+void tmainfo::btnFixCloseOnExecute(QObject*)
+{
+    tpgFix->setinvisible(true);
+    tpgCSV->setinvisible(false);
+    tbwCSV->setactivepageindex(tpgCSV->taborder() - 1);
+}
