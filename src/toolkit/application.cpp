@@ -13,6 +13,16 @@ namespace
     char defaultname[] = "Nodrell";
     char* defaultargv[] = { defaultname, nullptr };
 
+    void centre(QWidget& form)
+    {
+        const QScreen* screen = form.screen() ? form.screen() : QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        QRect frame = form.frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        form.move(frame.topLeft());
+    }
+
 } // namespace
 
 tapplication& application(int* argc, char** argv)
@@ -45,14 +55,13 @@ void tapplication::createdform(tmainform& form, std::type_index formclass)
     m_terminated = false;
     if (const tlayoutproc layout = findobjectdata(formclass))
         layout(form);
-    if (form.options & fo_screencentered) {
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect frame = form.frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            form.move(frame.topLeft());
-        }
-    }
+    const bool centred = form.options & fo_screencentered;
+    if (centred)
+        centre(form);
     form.show();
+    // The frame's size is known once the window exists.
+    if (centred && form.frameGeometry().size() != form.size())
+        centre(form);
     tevent::fire([&form] {
         const tnotifyevent handler = form.oncreated;
         if (handler)
