@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace rtl
 {
 
@@ -10,25 +14,129 @@ EStringListError::EStringListError(long long index)
 {
 }
 
-// The line is copied once into m_storage, so the fields stay valid whatever the caller does with its buffer
-// until the next call. Unquoted fields are offsets into that copy; a quoted field is unescaped in place,
-// which only ever moves bytes to the left. Once the storage and the field vector have grown to the longest
-// line seen, splitting allocates nothing.
+void TStringList::throwIndexError(long long index)
+{
+    throw EStringListError(index);
+}
+
+namespace
+{
+
+    // Bytes after the line in the storage, so that a 16-byte load starting before the end stays inside it.
+    constexpr std::size_t kPad = 16;
+
+    // The position of the next c at or after i, or n. Fields are short, so an inline 16-byte scan beats a
+    // call to memchr per field.
+    inline std::size_t find(const char* s, std::size_t i, std::size_t n, char c)
+    {
+#if defined(__SSE2__)
+        const __m128i needle = _mm_set1_epi8(c);
+        for (; i < n; i += 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, needle)));
+            if (mask) {
+                const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
+                return at < n ? at : n;
+            }
+        }
+        return n;
+#else
+        const void* hit = i < n ? std::memchr(s + i, c, n - i) : nullptr;
+        return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - s) : n;
+#endif
+    }
+
+} // namespace
+
+char* TStringList::reserveStorage(std::size_t size)
+{
+    if (size > m_storageSize) {
+        std::size_t grown = m_storageSize ? m_storageSize : 256;
+        while (grown < size)
+            grown *= 2;
+        m_storage.reset(new char[grown]); // left uninitialised: only the line's bytes are ever read
+        m_storageSize = grown;
+    }
+    return m_storage.get();
+}
+
+void TStringList::growFields(std::size_t needed)
+{
+    std::size_t grown = m_fields.empty() ? 64 : m_fields.size() * 2;
+    while (grown < needed)
+        grown *= 2;
+    m_fields.resize(grown);
+}
+
+// The line is copied once into the storage, so the fields stay valid whatever the caller does with its buffer
+// until the next call. Fields are offsets into that copy; a quoted field is unescaped in place, which only
+// ever moves bytes to the left. Once the storage and the field buffer have grown to the longest line seen,
+// splitting allocates nothing.
 void TStringList::setDelimitedText(std::string_view line)
 {
-    m_fields.clear();
-    m_storage.assign(line.data(), line.size());
-    char* const s = m_storage.data();
-    const std::size_t n = m_storage.size();
+    m_count = 0;
+    const std::size_t n = line.size();
+    if (n == 0)
+        return;
+    if (m_storage && line.data() >= m_storage.get() && line.data() < m_storage.get() + m_storageSize) {
+        // The line is one of this list's own fields: copy it out of the way first.
+        m_scratch.assign(line.data(), n);
+        line = m_scratch;
+    }
+    char* const s = reserveStorage(n + kPad);
+    std::memcpy(s, line.data(), n);
+#if defined(__SSE2__)
+    // Up to the first quote, the fields are simply the stretches between delimiters: take them from bit masks
+    // of 16 bytes at a time. From the field that holds the first quote on, the general steps take over.
+    const __m128i dv = _mm_set1_epi8(Delimiter);
+    const __m128i qv = _mm_set1_epi8(QuoteChar);
+    std::size_t fieldStart = 0;
+    for (std::size_t pos = 0; pos < n; pos += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + pos));
+        unsigned dm = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, dv)));
+        unsigned qm = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, qv)));
+        if (n - pos < 16) {
+            const unsigned valid = (1u << (n - pos)) - 1;
+            dm &= valid;
+            qm &= valid;
+        }
+        if (qm)
+            dm &= (1u << __builtin_ctz(qm)) - 1;
+        if (dm) {
+            if (m_count + 16 > m_fields.size())
+                growFields(m_count + 16);
+            Field* out = m_fields.data() + m_count;
+            do {
+                const std::size_t at = pos + static_cast<std::size_t>(__builtin_ctz(dm));
+                *out++ = Field { fieldStart, at - fieldStart };
+                fieldStart = at + 1;
+                dm &= dm - 1;
+            } while (dm);
+            m_count = static_cast<std::size_t>(out - m_fields.data());
+        }
+        if (qm) {
+            // Resume as if the delimiter before this field had just ended the previous one.
+            splitQuoted(fieldStart == 0 ? 0 : fieldStart - 1, fieldStart == 0, n);
+            return;
+        }
+    }
+    push(fieldStart, n - fieldStart);
+#else
+    splitQuoted(0, true, n);
+#endif
+}
+
+// The splitting steps themselves, from position i of the stored line on.
+void TStringList::splitQuoted(std::size_t i, bool first, std::size_t n)
+{
+    char* const s = m_storage.get();
     const char d = Delimiter;
     const char q = QuoteChar;
-    std::size_t i = 0;
-    bool first = true;
     while (i < n) {
         if (!first && s[i] == d) {
             ++i;
-            if (i == n) {
-                m_fields.emplace_back(n, 0);
+            if (i == n) { // a delimiter at the end gives an empty last field
+                push(n, 0);
                 break;
             }
         }
@@ -37,8 +145,7 @@ void TStringList::setDelimitedText(std::string_view line)
             std::size_t out = start;
             std::size_t j = start;
             for (;;) {
-                const void* hit = j < n ? std::memchr(s + j, q, n - j) : nullptr;
-                const std::size_t k = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - s) : n;
+                const std::size_t k = find(s, j, n, q);
                 if (out != j)
                     std::memmove(s + out, s + j, k - j);
                 out += k - j;
@@ -54,11 +161,10 @@ void TStringList::setDelimitedText(std::string_view line)
                 i = k + 1;
                 break;
             }
-            m_fields.emplace_back(start, out - start);
+            push(start, out - start);
         } else {
-            const void* hit = std::memchr(s + i, d, n - i);
-            const std::size_t e = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - s) : n;
-            m_fields.emplace_back(i, e - i);
+            const std::size_t e = find(s, i, n, d);
+            push(i, e - i);
             i = e;
         }
         first = false;
@@ -67,16 +173,7 @@ void TStringList::setDelimitedText(std::string_view line)
 
 void TStringList::Clear()
 {
-    m_fields.clear();
-    m_storage.clear();
-}
-
-std::string_view TStringList::operator[](long long index) const
-{
-    if (index < 0 || index >= static_cast<long long>(m_fields.size()))
-        throw EStringListError(index);
-    const auto& f = m_fields[static_cast<std::size_t>(index)];
-    return std::string_view(m_storage.data() + f.first, f.second);
+    m_count = 0;
 }
 
 } // namespace rtl

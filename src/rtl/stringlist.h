@@ -1,36 +1,67 @@
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace rtl {
+namespace rtl
+{
 
 // A field index outside a record: "List index (%d) out of bounds".
-class EStringListError : public std::runtime_error {
+class EStringListError : public std::runtime_error
+{
 public:
     explicit EStringListError(long long index);
 };
 
 // A record: the fields of one line, split by Delimiter with QuoteChar quoting. Only strict splitting exists.
 // Fields are views into storage that the list reuses from line to line.
-class TStringList {
+class TStringList
+{
 public:
     char Delimiter = ',';
     char QuoteChar = '"';
     bool StrictDelimiter = true;
 
-    // Replaces every field with the fields of the line.
+    // Replaces every field with the fields of the line. The fields stay valid until the next call, whatever
+    // becomes of the bytes the line was given in.
     void setDelimitedText(std::string_view line);
     void Clear();
-    int Count() const noexcept { return static_cast<int>(m_fields.size()); }
+    int Count() const noexcept { return static_cast<int>(m_count); }
     // Throws EStringListError for an index below 0 or not below Count().
-    std::string_view operator[](long long index) const;
+    std::string_view operator[](long long index) const
+    {
+        if (index < 0 || static_cast<unsigned long long>(index) >= m_count)
+            throwIndexError(index);
+        const Field& f = m_fields[static_cast<std::size_t>(index)];
+        return std::string_view(m_storage.get() + f.offset, f.length);
+    }
 
 private:
-    std::string m_storage; // unquoted field bytes, back to back
-    std::vector<std::pair<std::size_t, std::size_t>> m_fields; // offset, length into m_storage
+    struct Field {
+        std::size_t offset;
+        std::size_t length;
+    };
+    [[noreturn]] static void throwIndexError(long long index);
+    char* reserveStorage(std::size_t size);
+    void growFields(std::size_t needed);
+    void splitQuoted(std::size_t i, bool first, std::size_t n);
+    void push(std::size_t offset, std::size_t length)
+    {
+        if (m_count == m_fields.size())
+            growFields(m_count + 1);
+        m_fields[m_count++] = Field { offset, length };
+    }
+
+    // A copy of the line, quoted fields unescaped in place, then a few spare bytes; never shrinks.
+    std::unique_ptr<char[]> m_storage;
+    std::size_t m_storageSize = 0;
+    std::string m_scratch; // only for a line that is one of this list's own fields
+    std::vector<Field> m_fields; // used as a buffer: the first m_count entries are the fields
+    std::size_t m_count = 0;
 };
 
 } // namespace rtl

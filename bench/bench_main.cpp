@@ -1,0 +1,262 @@
+#include "bench.h"
+#include "datagen.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <regex>
+#include <spawn.h>
+#include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#ifdef NODRELL_BENCH_GUI
+#include <QApplication>
+#endif
+
+extern char** environ;
+
+namespace nodrellbench
+{
+
+namespace
+{
+
+    struct Case {
+        std::string name;
+        std::string fileKey;
+        CaseFn fn;
+    };
+
+    std::vector<Case>& registry()
+    {
+        static std::vector<Case> cases;
+        return cases;
+    }
+
+    double seconds(std::chrono::steady_clock::duration d)
+    {
+        return std::chrono::duration<double>(d).count();
+    }
+
+    std::uint64_t fileSize(const std::string& path)
+    {
+        struct stat st;
+        return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    }
+
+    // One `wc -l` over the file, its output thrown away; the time includes starting the process.
+    double timeWc(const std::string& path)
+    {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        std::string wc = "wc";
+        std::string flag = "-l";
+        std::string file = path;
+        char* argv[] = { wc.data(), flag.data(), file.data(), nullptr };
+        const auto start = std::chrono::steady_clock::now();
+        pid_t pid = 0;
+        const int rc = posix_spawnp(&pid, "wc", &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0)
+            throw std::runtime_error("cannot start wc");
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+        const auto stop = std::chrono::steady_clock::now();
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            throw std::runtime_error("wc failed on " + path);
+        return seconds(stop - start);
+    }
+
+    // Keeps the best run of each case; the console shows nothing but the final table.
+    class Collector : public benchmark::BenchmarkReporter
+    {
+    public:
+        bool ReportContext(const Context&) override { return true; }
+        void ReportRuns(const std::vector<Run>& runs) override
+        {
+            for (const auto& run : runs) {
+                if (run.run_type != Run::RT_Iteration)
+                    continue;
+                if (run.error_occurred) {
+                    errors[run.run_name.function_name] = run.error_message;
+                    continue;
+                }
+                const double perIteration = run.real_accumulated_time / static_cast<double>(run.iterations);
+                auto& best = bestSeconds[run.run_name.function_name];
+                if (best == 0 || perIteration < best)
+                    best = perIteration;
+            }
+        }
+        std::map<std::string, double> bestSeconds;
+        std::map<std::string, std::string> errors;
+    };
+
+    std::string regexEscape(const std::string& s)
+    {
+        static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+        return std::regex_replace(s, special, R"(\$&)");
+    }
+
+    // Peak resident memory since the last reset, in MB; -1 where the kernel cannot tell.
+    void resetPeakRss()
+    {
+        std::ofstream("/proc/self/clear_refs") << "5";
+    }
+    double peakRssMb()
+    {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("VmHWM:", 0) == 0)
+                return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+        return -1;
+    }
+
+    int usage()
+    {
+        std::fprintf(stderr,
+            "usage: nodrell_bench --generate DIR MB\n"
+            "       nodrell_bench [--data DIR] [--runs N] [--filter REGEX] [--benchmark_* flags]\n");
+        return 2;
+    }
+
+} // namespace
+
+Registrar::Registrar(const char* name, const char* fileKey, CaseFn fn)
+{
+    registry().push_back({ name, fileKey, fn });
+}
+
+int run(int argc, char** argv)
+{
+    std::string dataDir = "bench/data";
+    if (const char* env = std::getenv("NODRELL_BENCH_DATA"))
+        dataDir = env;
+    int runs = 3;
+    std::string filter;
+    std::vector<char*> rest { argv[0] };
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--generate") {
+            if (i + 2 >= argc)
+                return usage();
+            return generateData(argv[i + 1], std::strtol(argv[i + 2], nullptr, 10));
+        } else if (arg == "--data" && i + 1 < argc) {
+            dataDir = argv[++i];
+        } else if (arg == "--runs" && i + 1 < argc) {
+            runs = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--filter" && i + 1 < argc) {
+            filter = argv[++i];
+        } else if (arg == "--help" || arg == "-h") {
+            return usage();
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
+    int restCount = static_cast<int>(rest.size());
+    benchmark::Initialize(&restCount, rest.data());
+
+    auto cases = registry();
+    std::sort(cases.begin(), cases.end(), [](const Case& a, const Case& b) { return a.name < b.name; });
+    const std::regex wanted(filter.empty() ? ".*" : filter);
+
+    std::printf("case\tMB/s\twc -l MB/s\tratio\n");
+    std::fflush(stdout);
+    std::map<std::string, double> wcBest; // per file key, over the whole run
+    std::vector<std::string> notes;
+    for (const auto& c : cases) {
+        if (!std::regex_search(c.name, wanted))
+            continue;
+        const std::string path = dataDir + "/" + c.fileKey + ".csv";
+        const std::uint64_t size = fileSize(path);
+        if (size == 0) {
+            std::printf("%s\tno data (%s)\t-\t-\n", c.name.c_str(), path.c_str());
+            continue;
+        }
+        // wc -l right before the case, so that both meet the same machine state.
+        double& wcSeconds = wcBest[c.fileKey];
+        for (int i = 0; i < runs; ++i) {
+            const double t = timeWc(path);
+            if (wcSeconds == 0 || t < wcSeconds)
+                wcSeconds = t;
+        }
+
+        const CaseFn fn = c.fn;
+        benchmark::RegisterBenchmark(c.name.c_str(),
+            [fn, path, size](benchmark::State& state) {
+                for (auto _ : state) {
+                    try {
+                        fn(path);
+                    } catch (const std::exception& e) {
+                        state.SkipWithError(e.what());
+                        break;
+                    }
+                }
+                state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+            })
+            ->Iterations(1)
+            ->Repetitions(runs)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        Collector collector;
+        benchmark::RunSpecifiedBenchmarks(&collector, "^" + regexEscape(c.name) + "(/|$)");
+        benchmark::ClearRegisteredBenchmarks();
+
+        if (auto err = collector.errors.find(c.name); err != collector.errors.end()) {
+            std::printf("%s\terror: %s\t-\t-\n", c.name.c_str(), err->second.c_str());
+            std::fflush(stdout);
+            continue;
+        }
+        const double best = collector.bestSeconds[c.name];
+        const double mb = static_cast<double>(size) / 1e6;
+        const double caseRate = best > 0 ? mb / best : 0;
+        const double wcRate = mb / wcSeconds;
+        std::printf("%s\t%.1f\t%.1f\t%.2f\n", c.name.c_str(), caseRate, wcRate, caseRate / wcRate);
+        std::fflush(stdout);
+
+        // One more, warm run to count its heap allocations and its peak memory.
+        resetPeakRss();
+        const std::size_t before = heapAllocations();
+        try {
+            fn(path);
+        } catch (const std::exception&) {
+        }
+        const std::size_t allocations = heapAllocations() - before;
+        char note[256];
+        std::snprintf(note, sizeof note, "# %s: %zu heap allocations in one run over %.0f MB, peak RSS %.1f MB",
+            c.name.c_str(), allocations, mb, peakRssMb());
+        notes.emplace_back(note);
+    }
+    for (const auto& n : notes)
+        std::fprintf(stderr, "%s\n", n.c_str());
+    benchmark::Shutdown();
+    return 0;
+}
+
+} // namespace nodrellbench
+
+int main(int argc, char** argv)
+{
+#ifdef NODRELL_BENCH_GUI
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+#endif
+    try {
+        return nodrellbench::run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "nodrell_bench: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+namespace nodrellbench
+{
+
+// Writes the data files that are missing from dir: narrow.csv of `mb` MB, wide, quoted and dirty of a quarter
+// of that, longline of a tenth. The content depends on nothing but the sizes.
+int generateData(const std::string& dir, long mb);
+
+} // namespace nodrellbench
