@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+// A disagreement with the reference is a finding: print what differed and abort so that the fuzzer keeps the
+// input.
+#define FUZZ_CHECK(cond, what)                                                                                         \
+    do {                                                                                                               \
+        if (!(cond)) {                                                                                                 \
+            std::fprintf(stderr, "mismatch: %s (%s:%d)\n", what, __FILE__, __LINE__);                                  \
+            std::abort();                                                                                              \
+        }                                                                                                              \
+    } while (0)
+
+namespace fuzz
+{
+
+// Reads the input front to back: small choices first, the rest as bytes.
+class Input
+{
+public:
+    Input(const unsigned char* data, std::size_t size)
+        : m_data(reinterpret_cast<const char*>(data))
+        , m_size(size)
+    {
+    }
+    unsigned char byte()
+    {
+        if (m_pos >= m_size)
+            return 0;
+        return static_cast<unsigned char>(m_data[m_pos++]);
+    }
+    std::string_view rest()
+    {
+        std::string_view out(m_data + m_pos, m_size - m_pos);
+        m_pos = m_size;
+        return out;
+    }
+    // Bytes up to the next `sep` (not included), or the rest.
+    std::string_view until(char sep)
+    {
+        std::string_view r(m_data + m_pos, m_size - m_pos);
+        auto p = r.find(sep);
+        if (p == std::string_view::npos)
+            return rest();
+        m_pos += p + 1;
+        return r.substr(0, p);
+    }
+    bool empty() const { return m_pos >= m_size; }
+
+private:
+    const char* m_data;
+    std::size_t m_size;
+    std::size_t m_pos = 0;
+};
+
+} // namespace fuzz

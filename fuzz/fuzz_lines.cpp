@@ -1,0 +1,47 @@
+#include "check.h"
+#include "reference.h"
+#include "rtl/textfile.h"
+
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+
+// Reads a file through a buffer of 1 to 64 bytes, so that terminators, CR LF pairs and long lines fall across
+// buffer loads, and compares the lines with a split of the whole file.
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size)
+{
+    fuzz::Input in(data, size);
+    const std::size_t buffer = 1 + in.byte() % 64;
+    const unsigned char pattern = in.byte(); // when to ask eof() before a read
+    const std::string_view content = in.rest();
+
+    static int fd = -1;
+    if (fd < 0)
+        fd = memfd_create("lines", 0);
+    FUZZ_CHECK(fd >= 0, "memfd_create");
+    FUZZ_CHECK(ftruncate(fd, 0) == 0, "ftruncate");
+    FUZZ_CHECK(pwrite(fd, content.data(), content.size(), 0) == static_cast<ssize_t>(content.size()), "pwrite");
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+
+    const auto expected = ref::lines(content);
+    rtl::TextFile file(buffer);
+    FUZZ_CHECK(file.openReadBytes(path) == 0, "open");
+    std::size_t k = 0;
+    for (;;) {
+        // Sometimes read without asking eof() first: a read at the end must give the empty line.
+        const bool ask = (pattern >> (k % 8)) & 1;
+        if (ask || k >= expected.size()) {
+            const bool eof = file.eof();
+            FUZZ_CHECK(eof == (k >= expected.size()), "eof");
+            if (eof)
+                break;
+        }
+        const std::string_view line = file.readLine();
+        FUZZ_CHECK(line == expected[k], "line");
+        ++k;
+    }
+    FUZZ_CHECK(file.readLine().empty(), "read past the end");
+    FUZZ_CHECK(file.eof(), "eof after the end");
+    file.close();
+    return 0;
+}
