@@ -133,3 +133,82 @@ TEST(StringList, SplittingOneOfItsOwnFieldsWorks)
 }
 
 } // namespace
+
+namespace
+{
+
+// The splitting steps exactly as written, one position at a time, to hold the fast splitter against.
+std::vector<std::string> referenceSplit(const std::string& line, char d, char q)
+{
+    std::vector<std::string> fields;
+    const std::size_t n = line.size();
+    std::size_t i = 1; // positions count from 1
+    bool first = true;
+    auto at = [&](std::size_t pos) { return line[pos - 1]; };
+    while (i <= n) {
+        if (!first && at(i) == d)
+            i += 1;
+        if (i > n) {
+            fields.emplace_back();
+            break;
+        }
+        if (at(i) == q) {
+            std::size_t j = i + 1;
+            std::string field;
+            while (j <= n) {
+                if (at(j) == q && j + 1 <= n && at(j + 1) == q) {
+                    field.push_back(q);
+                    j += 2;
+                } else if (at(j) == q) {
+                    break;
+                } else {
+                    field.push_back(at(j));
+                    j += 1;
+                }
+            }
+            fields.push_back(field);
+            i = j + 1;
+        } else {
+            std::size_t j = i;
+            while (j <= n && at(j) != d)
+                ++j;
+            fields.push_back(line.substr(i - 1, j - i));
+            i = j;
+        }
+        first = false;
+    }
+    return fields;
+}
+
+// Random lines over a small alphabet put delimiters and quotes at every offset of the 16-byte blocks.
+TEST(StringList, AgreesWithTheStepByStepSplitOnRandomLines)
+{
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    const char alphabet[] = { 'a', 'b', ',', ',', '"', ' ', ';', '\t' };
+    TStringList list;
+    for (int round = 0; round < 20000; ++round) {
+        const char d = round % 3 == 0 ? '\t' : round % 3 == 1 ? ';' : ',';
+        list.Delimiter = d;
+        std::string line;
+        const std::size_t len = next() % 70;
+        const bool fewQuotes = round % 2 == 0;
+        for (std::size_t k = 0; k < len; ++k) {
+            char c = alphabet[next() % sizeof alphabet];
+            if (fewQuotes && c == '"' && next() % 8 != 0)
+                c = 'x';
+            line.push_back(c);
+        }
+        list.setDelimitedText(line);
+        const auto expected = referenceSplit(line, d, '"');
+        std::vector<std::string> got;
+        for (int f = 0; f < list.Count(); ++f)
+            got.emplace_back(list[f]);
+        ASSERT_EQ(got, expected) << "line [" << line << "] delimiter " << int(d);
+    }
+}
+
+} // namespace

@@ -473,3 +473,45 @@ TEST(IoErrors, TextsOfTheCodes)
 }
 
 } // namespace
+
+namespace
+{
+
+// Lines as the reading rules define them, taken from the whole content at once.
+std::vector<std::string> referenceLines(const std::string& content)
+{
+    std::vector<std::string> lines;
+    std::size_t i = 0;
+    while (i < content.size()) {
+        std::size_t j = i;
+        while (j < content.size() && content[j] != '\n' && content[j] != '\r')
+            ++j;
+        lines.push_back(content.substr(i, j - i));
+        if (j < content.size() && content[j] == '\r' && j + 1 < content.size() && content[j + 1] == '\n')
+            ++j;
+        i = j + 1;
+    }
+    return lines;
+}
+
+TEST(TextFileRead, AgreesWithTheWholeContentRulesOnRandomFiles)
+{
+    TempDir dir;
+    std::uint32_t seed = 777;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    const char alphabet[] = { 'a', 'b', '\n', '\r', '\0', '\x1a', 'c', ' ' };
+    for (int round = 0; round < 300; ++round) {
+        std::string content;
+        const std::size_t len = next() % 200;
+        for (std::size_t k = 0; k < len; ++k)
+            content.push_back(alphabet[next() % sizeof alphabet]);
+        rtltest::writeBytes(dir.file("r"), content);
+        const std::size_t buffer = 1 + next() % 9;
+        ASSERT_EQ(readAllLines(dir.file("r"), buffer), referenceLines(content)) << "round " << round;
+    }
+}
+
+} // namespace
