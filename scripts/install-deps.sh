@@ -6,7 +6,7 @@ pkgs=(cmake g++ make pkg-config qt6-base-dev libgl-dev)
 for want in "$@"; do
     case "$want" in
     build) ;;
-    test) pkgs+=(libgtest-dev libgmock-dev xvfb xdotool x11-utils xauth python3 valgrind) ;;
+    test) pkgs+=(libgtest-dev libgmock-dev xvfb xdotool x11-utils xauth python3 valgrind locales) ;;
     bench) pkgs+=(libbenchmark-dev miller time) ;;
     fuzz) pkgs+=(clang libclang-rt-dev) ;;
     *) echo "unknown group: $want" >&2; exit 2 ;;
@@ -22,3 +22,12 @@ if [ ${#missing[@]} -gt 0 ]; then
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+# The character-set tests run under a UTF-8 and a Latin-1 locale; they skip when these are missing.
+for want in "$@"; do
+    if [ "$want" = test ]; then
+        sudo=""
+        [ "$(id -u)" -eq 0 ] || sudo="sudo"
+        locale -a 2>/dev/null | grep -qix 'en_US.utf8' || $sudo localedef -i en_US -f UTF-8 en_US.UTF-8
+        locale -a 2>/dev/null | grep -qix 'en_US.iso88591' || $sudo localedef -i en_US -f ISO-8859-1 en_US.ISO-8859-1
+    fi
+done
