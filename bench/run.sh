@@ -1,24 +1,24 @@
-#!/ usr / bin / env bash
-#Runs the benchmarks of a build folder configured with - DNODRELL_BENCH = ON and prints the table.
-#Usage : bench / run.sh BUILD_DIR[nodrell_bench options]
-#BENCH_MB size of the narrow file in MB(default 1000); the other files scale with it
-#BENCH_RUNS runs per case and per `wc - l`, the best counts(default 3)
-#BENCH_DATA where the data files live(default bench / data)
-set - euo pipefail here = "$(cd " $(dirname "$0") " && pwd)" build = "${1:-build/release}" shift || true bin
-    = "$build/bench/nodrell_bench"[-x "$bin"] ||
-{
-    echo "no $bin: configure with -DNODRELL_BENCH=ON and build first" > &2;
-    exit 2;
-}
-mb = "${BENCH_MB:-1000}" runs = "${BENCH_RUNS:-3}" data = "${BENCH_DATA:-$here/data}" mkdir
-    - p "$data"
-#Files of another size are made again.
-    if["$(cat " $data /.size " 2>/dev/null || true)" != "$mb"];
-then rm
-    - f "$data" /*.csv "$data"/*.part
+#!/usr/bin/env bash
+# Runs the benchmarks of a build folder configured with -DNODRELL_BENCH=ON and prints the table.
+# Usage: bench/run.sh BUILD_DIR [nodrell_bench options]
+#   BENCH_MB    size of the narrow file in MB (default 1000); the other files scale with it
+#   BENCH_RUNS  runs per case and per `wc -l`, the best counts (default 3)
+#   BENCH_DATA  where the data files live (default bench/data)
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+build="${1:-build/release}"
+shift || true
+bin="$build/bench/nodrell_bench"
+[ -x "$bin" ] || { echo "no $bin: configure with -DNODRELL_BENCH=ON and build first" >&2; exit 2; }
+mb="${BENCH_MB:-1000}"
+runs="${BENCH_RUNS:-3}"
+data="${BENCH_DATA:-$here/data}"
+mkdir -p "$data"
+# Files of another size are made again.
+if [ "$(cat "$data/.size" 2>/dev/null || true)" != "$mb" ]; then
+    rm -f "$data"/*.csv "$data"/*.part
 fi
 "$bin" --generate "$data" "$mb"
 echo "$mb" >"$data/.size"
-echo "# $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ */
-        /'), BENCH_MB=$mb, best of $runs" >&2 exec "$bin" --data "$data" --runs "$runs"
-                                                                                "$@"
+echo "# $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), BENCH_MB=$mb, best of $runs" >&2
+exec "$bin" --data "$data" --runs "$runs" "$@"

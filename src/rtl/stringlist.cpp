@@ -1,5 +1,6 @@
 #include "rtl/stringlist.h"
 
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -46,6 +47,42 @@ namespace
 #endif
     }
 
+#if defined(__SSE2__)
+    struct Masks {
+        unsigned delimiters;
+        unsigned quotes;
+    };
+
+    // Copies the 16 bytes of the line from pos (fewer at its end) and gives where the delimiters and quotes
+    // among them are; bit 0 stands for pos.
+    inline Masks scan16(const char* src, char* dst, std::size_t pos, std::size_t n, __m128i dv, __m128i qv)
+    {
+        if (pos >= n)
+            return { 0, 0 };
+        __m128i block;
+        unsigned shift = 0;
+        unsigned valid = 0xFFFF;
+        if (n - pos >= 16) {
+            block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + pos));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + pos), block);
+        } else if (n >= 16) {
+            // The line's last 16 bytes, so that nothing past its end is read.
+            shift = static_cast<unsigned>(16 - (n - pos));
+            block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n - 16));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 16), block);
+        } else {
+            alignas(16) char tail[16] = {};
+            std::memcpy(tail, src, n);
+            block = _mm_load_si128(reinterpret_cast<const __m128i*>(tail));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), block);
+            valid = (1u << n) - 1;
+        }
+        const unsigned d = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, dv)));
+        const unsigned q = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, qv)));
+        return { (d >> shift) & valid, (q >> shift) & valid };
+    }
+#endif
+
 } // namespace
 
 char* TStringList::reserveStorage(std::size_t size)
@@ -84,30 +121,30 @@ void TStringList::setDelimitedText(std::string_view line)
         line = m_scratch;
     }
     char* const s = reserveStorage(n + kPad);
-    std::memcpy(s, line.data(), n);
 #if defined(__SSE2__)
-    // Up to the first quote, the fields are simply the stretches between delimiters: take them from bit masks
-    // of 16 bytes at a time. From the field that holds the first quote on, the general steps take over.
+    // The copy and the scan go together, 64 bytes at a time. Up to the first quote, the fields are simply the
+    // stretches between delimiters, taken from a bit mask; from the field that holds the first quote on, the
+    // general steps take over.
     const __m128i dv = _mm_set1_epi8(Delimiter);
     const __m128i qv = _mm_set1_epi8(QuoteChar);
+    const char* const src = line.data();
     std::size_t fieldStart = 0;
-    for (std::size_t pos = 0; pos < n; pos += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + pos));
-        unsigned dm = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, dv)));
-        unsigned qm = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, qv)));
-        if (n - pos < 16) {
-            const unsigned valid = (1u << (n - pos)) - 1;
-            dm &= valid;
-            qm &= valid;
+    for (std::size_t pos = 0; pos < n; pos += 64) {
+        std::uint64_t dm = 0;
+        std::uint64_t qm = 0;
+        for (unsigned part = 0; part < 4; ++part) {
+            const Masks m = scan16(src, s, pos + 16 * part, n, dv, qv);
+            dm |= std::uint64_t(m.delimiters) << (16 * part);
+            qm |= std::uint64_t(m.quotes) << (16 * part);
         }
         if (qm)
-            dm &= (1u << __builtin_ctz(qm)) - 1;
+            dm &= (std::uint64_t(1) << __builtin_ctzll(qm)) - 1;
         if (dm) {
-            if (m_count + 16 > m_fields.size())
-                growFields(m_count + 16);
+            if (m_count + 64 > m_fields.size())
+                growFields(m_count + 64);
             Field* out = m_fields.data() + m_count;
             do {
-                const std::size_t at = pos + static_cast<std::size_t>(__builtin_ctz(dm));
+                const std::size_t at = pos + static_cast<std::size_t>(__builtin_ctzll(dm));
                 *out++ = Field { fieldStart, at - fieldStart };
                 fieldStart = at + 1;
                 dm &= dm - 1;
@@ -115,6 +152,8 @@ void TStringList::setDelimitedText(std::string_view line)
             m_count = static_cast<std::size_t>(out - m_fields.data());
         }
         if (qm) {
+            if (n - pos > 64)
+                std::memcpy(s + pos + 64, src + pos + 64, n - pos - 64);
             // Resume as if the delimiter before this field had just ended the previous one.
             splitQuoted(fieldStart == 0 ? 0 : fieldStart - 1, fieldStart == 0, n);
             return;
@@ -122,6 +161,7 @@ void TStringList::setDelimitedText(std::string_view line)
     }
     push(fieldStart, n - fieldStart);
 #else
+    std::memcpy(s, line.data(), n);
     splitQuoted(0, true, n);
 #endif
 }

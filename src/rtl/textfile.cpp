@@ -12,6 +12,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace rtl
 {
 
@@ -22,6 +26,33 @@ namespace
     constexpr int kNotOpen = 103;
     constexpr int kNotForInput = 104;
     constexpr int kNotForOutput = 105;
+
+    // Bytes after the buffer's capacity, so that a 16-byte load that starts inside it stays inside the vector.
+    constexpr std::size_t kPad = 16;
+
+    // The first LF or CR in [pos, end), or end. Lines are short: an inline 16-byte scan for both terminators
+    // beats two calls to memchr per line.
+    inline std::size_t findTerminator(const char* s, std::size_t pos, std::size_t end)
+    {
+#if defined(__SSE2__)
+        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i cr = _mm_set1_epi8('\r');
+        for (; pos < end; pos += 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + pos));
+            const unsigned mask = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, lf), _mm_cmpeq_epi8(block, cr))));
+            if (mask) {
+                const std::size_t at = pos + static_cast<std::size_t>(__builtin_ctz(mask));
+                return at < end ? at : end;
+            }
+        }
+        return end;
+#else
+        while (pos < end && s[pos] != '\n' && s[pos] != '\r')
+            ++pos;
+        return pos;
+#endif
+    }
 
     // Writing past RLIMIT_FSIZE or into a closed pipe must fail the write, not end the process.
     void ignoreWriteSignals()
@@ -131,7 +162,8 @@ EInOutError::EInOutError(int code)
 }
 
 TextFile::TextFile(std::size_t bufferSize)
-    : m_buf(bufferSize ? bufferSize : 1)
+    : m_buf((bufferSize ? bufferSize : 1) + kPad)
+    , m_cap(bufferSize ? bufferSize : 1)
 {
 }
 
@@ -166,7 +198,6 @@ void TextFile::reset()
     m_tempPath.clear();
     m_pendingCR = false;
     m_pos = m_end = 0;
-    m_scanned = false;
     m_line.clear();
 }
 
@@ -263,11 +294,10 @@ bool TextFile::fill()
     if (m_writing)
         throw EInOutError(kNotForInput);
     for (;;) {
-        const ssize_t got = ::read(m_fd, m_buf.data(), m_buf.size());
+        const ssize_t got = ::read(m_fd, m_buf.data(), m_cap);
         if (got >= 0) {
             m_pos = 0;
             m_end = static_cast<std::size_t>(got);
-            m_scanned = false;
             return got > 0;
         }
         if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
@@ -310,21 +340,8 @@ std::string_view TextFile::readLine()
             return spanning ? std::string_view(m_line) : std::string_view();
         const char* base = m_buf.data();
         const std::size_t avail = m_end - m_pos;
-        // Each terminator kind is searched once per stretch of the buffer, so a file that uses only the other
-        // kind is not scanned to the end of the buffer for every line.
-        if (!m_scanned || m_nextLF < m_pos) {
-            const void* lf = std::memchr(base + m_pos, '\n', avail);
-            m_nextLF = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : m_end;
-        }
-        if (!m_scanned || m_nextCR < m_pos) {
-            const void* cr = std::memchr(base + m_pos, '\r', avail);
-            m_nextCR = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - base) : m_end;
-        }
-        m_scanned = true;
-        std::size_t stop = m_nextLF;
-        const bool byCR = m_nextCR < stop;
-        if (byCR)
-            stop = m_nextCR;
+        std::size_t stop = findTerminator(base, m_pos, m_end);
+        const bool byCR = stop < m_end && base[stop] == '\r';
         if (stop == m_end) {
             if (!spanning)
                 m_line.clear();
@@ -356,7 +373,7 @@ void TextFile::writeLine(std::string_view line)
         throw EInOutError(kNotOpen);
     if (!m_writing)
         throw EInOutError(kNotForOutput);
-    const std::size_t cap = m_buf.size();
+    const std::size_t cap = m_cap;
     if (line.size() >= cap - m_end) {
         flush();
         if (line.size() >= cap) { // larger than the buffer: straight to the file
@@ -422,7 +439,6 @@ void TextFile::close()
     m_writing = false;
     m_pendingCR = false;
     m_pos = m_end = 0;
-    m_scanned = false;
     m_line.clear();
     if (::close(fd) != 0 && code == 0 && errno != EINTR)
         code = ioCodeFromErrno(errno);

@@ -74,13 +74,10 @@ private:
     std::string m_replaceTarget; // bytes path that close() replaces, when opened by openReplace
     std::string m_tempPath;
     bool m_pendingCR = false; // a CR ended the last line and its LF may start the next buffer load
-    std::vector<char> m_buf;
+    std::vector<char> m_buf; // m_cap bytes of data, then a few spare bytes for wide loads
+    std::size_t m_cap;
     std::size_t m_pos = 0;
     std::size_t m_end = 0;
-    // Where the next LF and CR lie in the buffer (m_end when none); stale once below m_pos or after a load.
-    std::size_t m_nextLF = 0;
-    std::size_t m_nextCR = 0;
-    bool m_scanned = false;
     std::string m_line; // holds a line that spans buffer loads
 };
 

@@ -194,7 +194,7 @@ TEST(StringList, AgreesWithTheStepByStepSplitOnRandomLines)
         const char d = round % 3 == 0 ? '\t' : round % 3 == 1 ? ';' : ',';
         list.Delimiter = d;
         std::string line;
-        const std::size_t len = next() % 70;
+        const std::size_t len = next() % 200;
         const bool fewQuotes = round % 2 == 0;
         for (std::size_t k = 0; k < len; ++k) {
             char c = alphabet[next() % sizeof alphabet];
