@@ -1,11 +1,17 @@
 #include "bench.h"
 
 #include <atomic>
-#include <cstdlib>
-#include <new>
+#include <cstddef>
 
-// Every allocation of the process is counted, so that a case can show it allocates nothing per line. Kept in a
-// file of its own so that no caller sees these definitions inlined.
+// Every allocation of the process passes through here, operator new and direct malloc or realloc alike, so
+// that a case can show that it allocates nothing per line.
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* p, std::size_t size);
+void __libc_free(void* p);
+}
+
 namespace
 {
 std::atomic<std::size_t> g_allocations { 0 };
@@ -16,30 +22,28 @@ std::size_t nodrellbench::heapAllocations()
     return g_allocations.load(std::memory_order_relaxed);
 }
 
-void* operator new(std::size_t size)
+extern "C" {
+
+void* malloc(std::size_t size)
 {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
+    return __libc_malloc(size);
 }
-void* operator new[](std::size_t size)
+
+void* calloc(std::size_t count, std::size_t size)
 {
-    return ::operator new(size);
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(count, size);
 }
-void operator delete(void* p) noexcept
+
+void* realloc(void* p, std::size_t size)
 {
-    std::free(p);
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(p, size);
 }
-void operator delete[](void* p) noexcept
+
+void free(void* p)
 {
-    std::free(p);
+    __libc_free(p);
 }
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
 }

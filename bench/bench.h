@@ -21,7 +21,7 @@ struct Registrar {
     Registrar(const char* name, const char* fileKey, CaseFn fn);
 };
 
-// Heap allocations through operator new since the start of the process.
+// Heap allocations (malloc, calloc, realloc, operator new) since the start of the process.
 std::size_t heapAllocations();
 
 // Keeps a result alive so that the compiler cannot drop the work that made it.

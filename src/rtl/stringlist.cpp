@@ -1,5 +1,6 @@
 #include "rtl/stringlist.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -87,22 +88,18 @@ namespace
 
 char* TStringList::reserveStorage(std::size_t size)
 {
-    if (size > m_storageSize) {
-        std::size_t grown = m_storageSize ? m_storageSize : 256;
-        while (grown < size)
-            grown *= 2;
-        m_storage.reset(new char[grown]); // left uninitialised: only the line's bytes are ever read
-        m_storageSize = grown;
+    // Nothing of the previous line is kept, so a block too small is dropped rather than grown.
+    if (size > m_storage.capacity()) {
+        GrowBuffer<char> fresh;
+        fresh.reserve(std::max(size, 2 * m_storage.capacity()));
+        m_storage.swap(fresh);
     }
-    return m_storage.get();
+    return m_storage.data();
 }
 
 void TStringList::growFields(std::size_t needed)
 {
-    std::size_t grown = m_fields.empty() ? 64 : m_fields.size() * 2;
-    while (grown < needed)
-        grown *= 2;
-    m_fields.resize(grown);
+    m_fields.reserve(needed);
 }
 
 // The line is copied once into the storage, so the fields stay valid whatever the caller does with its buffer
@@ -115,7 +112,7 @@ void TStringList::setDelimitedText(std::string_view line)
     const std::size_t n = line.size();
     if (n == 0)
         return;
-    if (m_storage && line.data() >= m_storage.get() && line.data() < m_storage.get() + m_storageSize) {
+    if (m_storage.data() && line.data() >= m_storage.data() && line.data() < m_storage.data() + m_storage.capacity()) {
         // The line is one of this list's own fields: copy it out of the way first.
         m_scratch.assign(line.data(), n);
         line = m_scratch;
@@ -140,7 +137,7 @@ void TStringList::setDelimitedText(std::string_view line)
         if (qm)
             dm &= (std::uint64_t(1) << __builtin_ctzll(qm)) - 1;
         if (dm) {
-            if (m_count + 64 > m_fields.size())
+            if (m_count + 64 > m_fields.capacity())
                 growFields(m_count + 64);
             Field* out = m_fields.data() + m_count;
             do {
@@ -169,7 +166,7 @@ void TStringList::setDelimitedText(std::string_view line)
 // The splitting steps themselves, from position i of the stored line on.
 void TStringList::splitQuoted(std::size_t i, bool first, std::size_t n)
 {
-    char* const s = m_storage.get();
+    char* const s = m_storage.data();
     const char d = Delimiter;
     const char q = QuoteChar;
     while (i < n) {

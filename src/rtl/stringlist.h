@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rtl/growbuffer.h"
+
 #include <cstddef>
 #include <memory>
 #include <stdexcept>
@@ -36,8 +38,8 @@ public:
     {
         if (index < 0 || static_cast<unsigned long long>(index) >= m_count)
             throwIndexError(index);
-        const Field& f = m_fields[static_cast<std::size_t>(index)];
-        return std::string_view(m_storage.get() + f.offset, f.length);
+        const Field& f = m_fields.data()[index];
+        return std::string_view(m_storage.data() + f.offset, f.length);
     }
 
 private:
@@ -51,16 +53,15 @@ private:
     void splitQuoted(std::size_t i, bool first, std::size_t n);
     void push(std::size_t offset, std::size_t length)
     {
-        if (m_count == m_fields.size())
+        if (m_count == m_fields.capacity())
             growFields(m_count + 1);
-        m_fields[m_count++] = Field { offset, length };
+        m_fields.data()[m_count++] = Field { offset, length };
     }
 
     // A copy of the line, quoted fields unescaped in place, then a few spare bytes; never shrinks.
-    std::unique_ptr<char[]> m_storage;
-    std::size_t m_storageSize = 0;
+    GrowBuffer<char> m_storage;
     std::string m_scratch; // only for a line that is one of this list's own fields
-    std::vector<Field> m_fields; // used as a buffer: the first m_count entries are the fields
+    GrowBuffer<Field> m_fields; // the first m_count entries are the fields
     std::size_t m_count = 0;
 };
 

@@ -198,7 +198,7 @@ void TextFile::reset()
     m_tempPath.clear();
     m_pendingCR = false;
     m_pos = m_end = 0;
-    m_line.clear();
+    m_lineSize = 0;
 }
 
 int TextFile::openRead(std::u16string_view path)
@@ -315,6 +315,14 @@ void TextFile::settleCR()
         ++m_pos;
 }
 
+void TextFile::appendToLine(const char* data, std::size_t size)
+{
+    m_line.reserve(m_lineSize + size);
+    if (size)
+        std::memcpy(m_line.data() + m_lineSize, data, size);
+    m_lineSize += size;
+}
+
 bool TextFile::eof()
 {
     if (m_fd < 0)
@@ -337,15 +345,15 @@ std::string_view TextFile::readLine()
     bool spanning = false;
     for (;;) {
         if (m_pos == m_end && !fill())
-            return spanning ? std::string_view(m_line) : std::string_view();
+            return spanning ? std::string_view(m_line.data(), m_lineSize) : std::string_view();
         const char* base = m_buf.data();
         const std::size_t avail = m_end - m_pos;
         std::size_t stop = findTerminator(base, m_pos, m_end);
         const bool byCR = stop < m_end && base[stop] == '\r';
         if (stop == m_end) {
             if (!spanning)
-                m_line.clear();
-            m_line.append(base + m_pos, avail);
+                m_lineSize = 0;
+            appendToLine(base + m_pos, avail);
             spanning = true;
             m_pos = m_end;
             continue;
@@ -362,8 +370,8 @@ std::string_view TextFile::readLine()
         }
         if (!spanning)
             return line;
-        m_line.append(line);
-        return m_line;
+        appendToLine(line.data(), line.size());
+        return std::string_view(m_line.data(), m_lineSize);
     }
 }
 
@@ -439,7 +447,7 @@ void TextFile::close()
     m_writing = false;
     m_pendingCR = false;
     m_pos = m_end = 0;
-    m_line.clear();
+    m_lineSize = 0;
     if (::close(fd) != 0 && code == 0 && errno != EINTR)
         code = ioCodeFromErrno(errno);
     if (!temp.empty()) {

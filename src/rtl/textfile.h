@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rtl/growbuffer.h"
+
 #include <cstddef>
 #include <stdexcept>
 #include <string>
@@ -67,6 +69,7 @@ private:
     void flush();
     void writeAll(const char* data, std::size_t size);
     void settleCR();
+    void appendToLine(const char* data, std::size_t size);
     void reset(); // releases whatever is open, without a word
 
     int m_fd = -1;
@@ -78,7 +81,8 @@ private:
     std::size_t m_cap;
     std::size_t m_pos = 0;
     std::size_t m_end = 0;
-    std::string m_line; // holds a line that spans buffer loads
+    GrowBuffer<char> m_line; // holds a line that spans buffer loads
+    std::size_t m_lineSize = 0;
 };
 
 // True when both paths name one existing file (same device and inode), whatever their spelling.
