@@ -1,0 +1,140 @@
+"""A conversion as a user makes it: Input, Next, Output and Convert through the real dialogs, then the bytes."""
+
+import os
+import shutil
+import sys
+import tempfile
+import time
+
+from xdriver import DriverError, Session, fail
+
+SCREEN = "1280x1024x24"
+# Centres of the controls in the window's client area: the CSV page starts below the tab bar, and each step
+# panel stands at its place in the page.
+INPUT = (49, 164)
+NEXT = (49, 300)
+OUTPUT = (49, 420)
+CONVERT = (49, 604)
+HOME_BANK = (280, 240)
+
+
+def visible_windows(s):
+    return {int(w) for w in s.xdotool("search", "--onlyvisible", "--name", ".*", timeout=10).split()}
+
+
+def new_window(s, before, timeout=10):
+    """Waits for a visible window that was not among `before` (a message box may have no title)."""
+    deadline = time.monotonic() + timeout
+    while True:
+        fresh = visible_windows(s) - before
+        if fresh:
+            return max(fresh)
+        if time.monotonic() > deadline:
+            raise DriverError(f"no new window appeared within {timeout} s")
+        time.sleep(0.1)
+
+
+def choose_file(s, main, button, path):
+    print(f"choose {path}", flush=True)
+    """Presses the button, types the path into the file dialog that opens and confirms it with Enter."""
+    before = visible_windows(s)
+    s.click(main, *button)
+    dialog = new_window(s, before)
+    s.focus(dialog)
+    s.type(path)
+    s.key("Return")
+    # A completion list may take the first Enter.
+    if not s.wait_window_gone(dialog, 2):
+        s.key("Return")
+        if not s.wait_window_gone(dialog, 5):
+            raise DriverError(f"the file dialog did not take {path}")
+
+
+def convert(s, main, output):
+    """Presses Convert, waits for the closing message box and closes it with Enter."""
+    print("convert", flush=True)
+    before = visible_windows(s)
+    s.click(main, *CONVERT)
+    box = new_window(s, before)
+    deadline = time.monotonic() + 10
+    while not os.path.exists(output):
+        if time.monotonic() > deadline:
+            raise DriverError("the output file was not written")
+        time.sleep(0.1)
+    s.focus(box)
+    s.key("Return")
+    if not s.wait_window_gone(box, 5):
+        raise DriverError("the message box did not close")
+
+
+def expect_bytes(path, want, what):
+    with open(path, "rb") as f:
+        got = f.read()
+    if got != want:
+        fail(f"{what}: the output holds {got!r}, not {want!r}")
+    print(f"ok: {what}")
+
+
+def plain_file(program, folder):
+    source = os.path.join(folder, "plain.csv")
+    output = os.path.join(folder, "plain-out.csv")
+    with open(source, "wb") as f:
+        f.write(b'h1,h2,h3\na,"b,c",d\ne,"f""g",h\n')
+    with Session(program, screen=SCREEN) as s:
+        main = s.window("Nodrell")
+        choose_file(s, main, INPUT, source)
+        time.sleep(0.5)
+        s.click(main, *NEXT)
+        time.sleep(0.5)
+        choose_file(s, main, OUTPUT, output)
+        time.sleep(0.5)
+        convert(s, main, output)
+        # With field names in the input, the output header switch follows the input's.
+        expect_bytes(output, b'h1,h2,h3\na,"b,c",d\ne,"f""g",h\n', "a plain file converted in the All mode")
+        s.close(main)
+        if s.wait_exit(10) != 0:
+            fail("the program did not end with status 0")
+
+
+def home_bank_file(program, folder):
+    source = os.path.join(folder, "bank.csv")
+    output = os.path.join(folder, "bank-out.csv")
+    with open(source, "wb") as f:
+        f.write(b"Date,b,c,Name,e,f,g,h,Gross\n"
+                b"12/31/2020,2,3,Shop,5,6,7,8,-12.50\n"
+                b"1/2/2021,2,3,Cafe,5,6,7,8,3.20\n")
+    with Session(program, screen=SCREEN) as s:
+        main = s.window("Nodrell")
+        choose_file(s, main, INPUT, source)
+        time.sleep(0.5)
+        s.click(main, *HOME_BANK)
+        time.sleep(0.5)
+        s.click(main, *NEXT)
+        time.sleep(0.5)
+        choose_file(s, main, OUTPUT, output)
+        time.sleep(0.5)
+        convert(s, main, output)
+        expect_bytes(output,
+                     b'31-12-2020;"","",Shop,"",-12.50,"",""\n'
+                     b'2-1-2021;"","",Cafe,"",3.20,"",""\n',
+                     "a PayPal file converted in the Home Bank mode")
+        s.close(main)
+        if s.wait_exit(10) != 0:
+            fail("the program did not end with status 0")
+
+
+def main():
+    if len(sys.argv) != 2:
+        fail("usage: test_convert.py PATH_OF_NODRELL")
+    folder = tempfile.mkdtemp(prefix="nodrell-e2e-convert-")
+    try:
+        plain_file(sys.argv[1], folder)
+        home_bank_file(sys.argv[1], folder)
+    except DriverError as e:
+        fail(str(e))
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
