@@ -3,7 +3,8 @@
 #include <string>
 #include <string_view>
 
-namespace rtl {
+namespace rtl
+{
 
 // The byte side of text: the locale's character set when LC_ALL, LC_CTYPE or LANG is set and not empty,
 // else UTF-8. Read once, on first use; tests may call resetCharset() after changing the environment.

@@ -4,7 +4,8 @@
 #include <string>
 #include <string_view>
 
-namespace rtl {
+namespace rtl
+{
 
 // Removes every byte of value 32 or less from both ends.
 std::string_view Trim(std::string_view text);
