@@ -1,7 +1,9 @@
 #include "rtl/charset.h"
 #include "window_fixture.h"
 
+#include <QAbstractItemModel>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -97,6 +99,18 @@ TEST_F(FixListing, ListsEveryLineWhoseFieldCountDiffersFromTheHeader)
     EXPECT_EQ(listing(), kFiveLinesListing);
     EXPECT_EQ(IRECORDS, 5);
     EXPECT_TRUE(dialogs.all.empty());
+}
+
+TEST_F(FixListing, TheViewShowsTheListingWithTheFixedRowsAndColumnsOutside)
+{
+    listBytes(kFiveLines);
+    w->sgRecords->refresh();
+    const QAbstractItemModel* model = w->sgRecords->view()->model();
+    Table shown(static_cast<std::size_t>(model->rowCount()));
+    for (int r = 0; r < model->rowCount(); ++r)
+        for (int c = 0; c < model->columnCount(); ++c)
+            shown[static_cast<std::size_t>(r)].push_back(model->index(r, c).data().toString().toStdString());
+    EXPECT_EQ(shown, kFiveLinesListing);
 }
 
 TEST_F(FixListing, HeaderSwitchOffGivesTheSameListing)
@@ -197,6 +211,11 @@ struct LineEndCase {
     std::vector<std::string> listedLines;
 };
 
+void PrintTo(const LineEndCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class FixLineEnds : public FixListing, public ::testing::WithParamInterface<LineEndCase>
 {
 };
@@ -275,6 +294,11 @@ struct TooManyFieldsCase {
     Table kept;
     int records;
 };
+
+void PrintTo(const TooManyFieldsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FixTooManyFields : public FixListing, public ::testing::WithParamInterface<TooManyFieldsCase>
 {
