@@ -165,7 +165,8 @@ void tmainfo::ConvertFile(QObject* Sender)
                 refused.add(lineNumber);
             first = 1;
         }
-        logic::appendColumns(SLINE, SLCSV, map, first, N, SDELIMITEROUT);
+        const bool plain = logic::fieldsArePlain(line, SLCSV.Delimiter, SDELIMITEROUT);
+        logic::appendColumns(SLINE, SLCSV, map, first, N, SDELIMITEROUT, plain);
         logic::endLine(SLINE);
         FOUTPUTFILE.writeLine(SLINE);
         ++ICOUNT;

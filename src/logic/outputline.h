@@ -31,10 +31,15 @@ struct ColumnMap {
     }
 };
 
+// True when no field split from the line can need encoding: the line holds no double quote, and no comma or
+// output delimiter that is not the input delimiter (an unquoted field never holds the input delimiter).
+bool fieldsArePlain(std::string_view line, char inputDelimiter, char outputDelimiter);
+
 // Appends output columns first+1 to count (first counted from 0) of the record, each followed by the
-// delimiter. A field index outside the record throws rtl::EStringListError.
+// delimiter. `plain` (from fieldsArePlain on the record's line) lets the fields be copied without a look.
+// A field index outside the record throws rtl::EStringListError.
 void appendColumns(std::string& line, const rtl::TStringList& record, const ColumnMap& map, std::int32_t first,
-    std::int32_t count, char delimiter);
+    std::int32_t count, char delimiter, bool plain = false);
 
 // Drops the delimiter that follows the last column.
 inline void endLine(std::string& line)

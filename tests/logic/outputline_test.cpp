@@ -62,12 +62,10 @@ TEST(FixedText, EmptyTextIsAnEmptyQuotedField)
     EXPECT_EQ(line, "\"\"");
 }
 
-rtl::TStringList record(std::string_view line, char delimiter = ',')
+void split(rtl::TStringList& list, std::string_view line, char delimiter = ',')
 {
-    rtl::TStringList list;
     list.Delimiter = delimiter;
     list.setDelimitedText(line);
-    return list;
 }
 
 std::string build(const rtl::TStringList& rec, const std::vector<std::int32_t>& columns,
@@ -81,50 +79,58 @@ std::string build(const rtl::TStringList& rec, const std::vector<std::int32_t>& 
 
 TEST(OutputLine, EachKindOfEntryWritesItsColumn)
 {
-    const auto rec = record("a,b,c");
+    rtl::TStringList rec;
+    split(rec, "a,b,c");
     EXPECT_EQ(build(rec, { -3, 1, 0 }, { "X", "", "" }, 3, ','), "\"X\",a,\"\"");
 }
 
 TEST(OutputLine, JoinsWithTheDelimiterAndEncodesFields)
 {
-    const auto rec = record("a,\"b,c\",d");
+    rtl::TStringList rec;
+    split(rec, "a,\"b,c\",d");
     EXPECT_EQ(build(rec, { 1, 2, 3 }, { "", "", "" }, 3, ';'), "a;\"b,c\";d");
     EXPECT_EQ(build(rec, { 1, 2, 3 }, { "", "", "" }, 3, '\t'), "a\t\"b,c\"\td");
 }
 
 TEST(OutputLine, FieldHoldingTheOutputDelimiterKeepsTheLineItsWidth)
 {
-    const auto rec = record("a,\"b;c\",d");
+    rtl::TStringList rec;
+    split(rec, "a,\"b;c\",d");
     EXPECT_EQ(build(rec, { 1, 2, 3 }, { "", "", "" }, 3, ';'), "a;\"b;c\";d");
 }
 
 TEST(OutputLine, CountBelowTheMapLeavesTheRestOut)
 {
-    const auto rec = record("a,b,c");
+    rtl::TStringList rec;
+    split(rec, "a,b,c");
     EXPECT_EQ(build(rec, { 1, 2, 3 }, { "", "", "" }, 2, ','), "a,b");
 }
 
 TEST(OutputLine, CountAboveTheMapWritesUnassignedColumns)
 {
-    const auto rec = record("a,b");
+    rtl::TStringList rec;
+    split(rec, "a,b");
     EXPECT_EQ(build(rec, { 2, 1 }, { "", "" }, 4, ','), "b,a,\"\",\"\"");
 }
 
 TEST(OutputLine, ZeroColumnsGiveAnEmptyLine)
 {
-    const auto rec = record("a,b");
+    rtl::TStringList rec;
+    split(rec, "a,b");
     EXPECT_EQ(build(rec, { 1, 2 }, { "", "" }, 0, ','), "");
 }
 
 TEST(OutputLine, StartingAfterTheFirstColumnLeavesItToTheCaller)
 {
-    const auto rec = record("d,x,y");
+    rtl::TStringList rec;
+    split(rec, "d,x,y");
     EXPECT_EQ(build(rec, { 1, 2, 0, 3 }, { "", "", "", "" }, 4, ',', 1), "x,\"\",y");
 }
 
 TEST(OutputLine, FieldPastTheRecordThrowsTheListError)
 {
-    const auto rec = record("a,b,c");
+    rtl::TStringList rec;
+    split(rec, "a,b,c");
     std::string line;
     try {
         logic::appendColumns(line, rec, logic::ColumnMap { std::vector<std::int32_t> { 5 }, {} }, 0, 1, ',');
@@ -136,7 +142,8 @@ TEST(OutputLine, FieldPastTheRecordThrowsTheListError)
 
 TEST(OutputLine, ReusedLineStopsAllocatingOnceWarm)
 {
-    const auto rec = record("alpha,\"be\"\"ta\",gamma,\"d,e\"");
+    rtl::TStringList rec;
+    split(rec, "alpha,\"be\"\"ta\",gamma,\"d,e\"");
     const std::vector<std::int32_t> columns { 1, 2, 3, 4, 0, -1 };
     const std::vector<std::string> texts { "", "", "", "", "", "fix" };
     std::string line;
@@ -149,6 +156,76 @@ TEST(OutputLine, ReusedLineStopsAllocatingOnceWarm)
     }
     EXPECT_EQ(line, "alpha,\"be\"\"ta\",gamma,\"d,e\",\"\",\"fix\"");
     EXPECT_EQ(line.data(), storage);
+}
+
+} // namespace
+
+namespace
+{
+
+struct PlainCase {
+    const char* name;
+    std::string_view line;
+    char in;
+    char out;
+    bool plain;
+};
+
+const PlainCase kPlainCases[] = {
+    { "same_delimiter_no_quote", "a,b,c", ',', ',', true },
+    { "quote_anywhere", "a,b\"c", ',', ',', false },
+    { "comma_in_a_semicolon_file", "a,b;c", ';', ',', false },
+    { "semicolon_in_a_comma_file_written_with_semicolons", "a;b,c", ',', ';', false },
+    { "semicolon_in_a_comma_file_written_with_commas", "a;b,c", ',', ',', true },
+    { "tab_file_to_tabs", "a\tb c", '\t', '\t', true },
+    { "tab_file_to_colons_without_colon", "a\tb", '\t', ':', true },
+    { "tab_file_to_colons_with_colon", "a\t10:00", '\t', ':', false },
+    { "empty_line", "", ',', ';', true },
+};
+
+class PlainLine : public ::testing::TestWithParam<PlainCase>
+{
+};
+
+// Skipping the look at each field must never change what is written.
+TEST_P(PlainLine, PlainLinesNeedNoEncodingAndSkippingItChangesNothing)
+{
+    const PlainCase& c = GetParam();
+    EXPECT_EQ(logic::fieldsArePlain(c.line, c.in, c.out), c.plain);
+    rtl::TStringList rec;
+    rec.Delimiter = c.in;
+    rec.setDelimitedText(c.line);
+    std::vector<std::int32_t> columns;
+    for (int i = 1; i <= rec.Count(); ++i)
+        columns.push_back(i);
+    const std::vector<std::string> texts(columns.size());
+    const logic::ColumnMap map { columns, texts };
+    const auto count = static_cast<std::int32_t>(columns.size());
+    std::string looked;
+    logic::appendColumns(looked, rec, map, 0, count, c.out, false);
+    std::string skipped;
+    logic::appendColumns(skipped, rec, map, 0, count, c.out, logic::fieldsArePlain(c.line, c.in, c.out));
+    EXPECT_EQ(skipped, looked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, PlainLine, ::testing::ValuesIn(kPlainCases),
+    [](const ::testing::TestParamInfo<PlainCase>& info) { return std::string(info.param.name); });
+
+TEST(FieldEncoding, LongFieldsAreEncodedLikeShortOnes)
+{
+    const std::string body(100, 'x');
+    std::string line;
+    logic::appendField(line, body + ";" + body, ';');
+    EXPECT_EQ(line, "\"" + body + ";" + body + "\"");
+    line.clear();
+    logic::appendField(line, body + "\"" + body + "\"", ',');
+    EXPECT_EQ(line, "\"" + body + "\"\"" + body + "\"\"\"");
+    line.clear();
+    logic::appendField(line, body + "," + body, '\t');
+    EXPECT_EQ(line, "\"" + body + "," + body + "\"");
+    line.clear();
+    logic::appendField(line, body, ',');
+    EXPECT_EQ(line, body);
 }
 
 } // namespace
