@@ -129,10 +129,19 @@ void TStringList::setDelimitedText(std::string_view line)
     for (std::size_t pos = 0; pos < n; pos += 64) {
         std::uint64_t dm = 0;
         std::uint64_t qm = 0;
-        for (unsigned part = 0; part < 4; ++part) {
-            const Masks m = scan16(src, s, pos + 16 * part, n, dv, qv);
-            dm |= std::uint64_t(m.delimiters) << (16 * part);
-            qm |= std::uint64_t(m.quotes) << (16 * part);
+        if (n - pos >= 64) {
+            for (unsigned part = 0; part < 4; ++part) {
+                const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + pos + 16 * part));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(s + pos + 16 * part), block);
+                dm |= std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, dv)))) << (16 * part);
+                qm |= std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, qv)))) << (16 * part);
+            }
+        } else {
+            for (unsigned part = 0; part < 4; ++part) {
+                const Masks m = scan16(src, s, pos + 16 * part, n, dv, qv);
+                dm |= std::uint64_t(m.delimiters) << (16 * part);
+                qm |= std::uint64_t(m.quotes) << (16 * part);
+            }
         }
         if (qm)
             dm &= (std::uint64_t(1) << __builtin_ctzll(qm)) - 1;
