@@ -5,7 +5,16 @@
 #include <string_view>
 
 // A disagreement with the reference is a finding: print what differed and abort so that the fuzzer keeps the
-// input.
+// input. Replayed inside a test, the same check throws instead, so that one bad input fails one case.
+#ifdef FUZZ_REPLAY
+#include <stdexcept>
+#include <string>
+#define FUZZ_CHECK(cond, what)                                                                                         \
+    do {                                                                                                               \
+        if (!(cond))                                                                                                   \
+            throw std::runtime_error(std::string("mismatch: ") + (what));                                              \
+    } while (0)
+#else
 #define FUZZ_CHECK(cond, what)                                                                                         \
     do {                                                                                                               \
         if (!(cond)) {                                                                                                 \
@@ -13,6 +22,7 @@
             std::abort();                                                                                              \
         }                                                                                                              \
     } while (0)
+#endif
 
 namespace fuzz
 {

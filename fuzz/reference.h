@@ -12,6 +12,9 @@
 namespace ref
 {
 
+// Wide enough that no overflow test can itself overflow.
+__extension__ typedef unsigned __int128 u128;
+
 // The lines of a whole file: a line ends at LF, CR LF or a lone CR; a terminator at the very end does not
 // start one more line.
 inline std::vector<std::string> lines(std::string_view data)
@@ -118,8 +121,8 @@ inline std::optional<std::int32_t> strToInt(std::string_view t)
     }
     if (i >= t.size())
         return std::nullopt;
-    unsigned __int128 value = 0;
-    const unsigned __int128 cap = static_cast<unsigned __int128>(1) << 70;
+    u128 value = 0;
+    const u128 cap = static_cast<u128>(1) << 70;
     for (; i < t.size(); ++i) {
         const char c = t[i];
         unsigned digit;
@@ -138,11 +141,10 @@ inline std::optional<std::int32_t> strToInt(std::string_view t)
             value = cap; // far past any limit; keeps the arithmetic bounded
     }
     if (base == 10) {
-        const unsigned __int128 limit
-            = negative ? (static_cast<unsigned __int128>(1) << 63) : (static_cast<unsigned __int128>(1) << 63) - 1;
+        const u128 limit = negative ? (static_cast<u128>(1) << 63) : (static_cast<u128>(1) << 63) - 1;
         if (value > limit)
             return std::nullopt;
-    } else if (value > static_cast<unsigned __int128>(UINT64_MAX)) {
+    } else if (value > static_cast<u128>(UINT64_MAX)) {
         return std::nullopt;
     }
     std::uint64_t v64 = static_cast<std::uint64_t>(value);
