@@ -92,8 +92,8 @@ TEST_F(Faults, ReadOnlyFolderRefusesTheOutputAndKeepsTheFileInIt)
     expectUnchangedWindow(in);
 }
 
-// The file refuses to be replaced while its folder takes new files: the failure can only show once the
-// conversion tries to put its result in place.
+// The file refuses to be written while its folder takes new files: the refusal must come at the open, as for a
+// plain write, not after the whole input has been converted.
 TEST_F(Faults, ImmutableOutputIsNeverReplacedAndNoStrayFileIsLeft)
 {
     if (geteuid() != 0)
@@ -109,11 +109,8 @@ TEST_F(Faults, ImmutableOutputIsNeverReplacedAndNoStrayFileIsLeft)
     } unlock { file };
 
     convert();
-    EXPECT_EQ(dialogs.messages.size() + dialogs.exceptions.size(), 1u) << "one box tells of the failure";
-    if (!dialogs.messages.empty())
-        EXPECT_EQ(dialogs.messages[0], QStringLiteral("Output csv file open failed for: ") + out);
-    else
-        EXPECT_FALSE(dialogs.exceptions[0].isEmpty());
+    EXPECT_EQ(dialogs.messages, (std::vector<QString> { QStringLiteral("Output csv file open failed for: ") + out }));
+    EXPECT_TRUE(dialogs.exceptions.empty());
     EXPECT_EQ(readFile(out), "previous\n");
     EXPECT_EQ(folder(), (std::vector<std::string> { "input.csv", "output.csv" }));
     expectUnchangedWindow(in);
