@@ -3,6 +3,7 @@
 #include "rtl/charset.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -27,31 +28,28 @@ namespace
     constexpr int kNotForInput = 104;
     constexpr int kNotForOutput = 105;
 
-    // Bytes after the buffer's capacity, so that a 16-byte load that starts inside it stays inside the vector.
-    constexpr std::size_t kPad = 16;
+    // Bytes after the buffer's capacity, so that a 64-byte step that starts inside it stays inside the vector.
+    constexpr std::size_t kPad = 64;
 
-    // The first LF or CR in [pos, end), or end. Lines are short: an inline 16-byte scan for both terminators
-    // beats two calls to memchr per line.
-    inline std::size_t findTerminator(const char* s, std::size_t pos, std::size_t end)
+    // Where LF and CR stand among 64 bytes, bit 0 for the first.
+    inline std::uint64_t terminatorMask(const char* s)
     {
+        std::uint64_t mask = 0;
 #if defined(__SSE2__)
         const __m128i lf = _mm_set1_epi8('\n');
         const __m128i cr = _mm_set1_epi8('\r');
-        for (; pos < end; pos += 16) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + pos));
-            const unsigned mask = static_cast<unsigned>(
+        for (unsigned part = 0; part < 4; ++part) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * part));
+            const unsigned m = static_cast<unsigned>(
                 _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, lf), _mm_cmpeq_epi8(block, cr))));
-            if (mask) {
-                const std::size_t at = pos + static_cast<std::size_t>(__builtin_ctz(mask));
-                return at < end ? at : end;
-            }
+            mask |= std::uint64_t(m) << (16 * part);
         }
-        return end;
 #else
-        while (pos < end && s[pos] != '\n' && s[pos] != '\r')
-            ++pos;
-        return pos;
+        for (unsigned k = 0; k < 64; ++k)
+            if (s[k] == '\n' || s[k] == '\r')
+                mask |= std::uint64_t(1) << k;
 #endif
+        return mask;
     }
 
     // Writing past RLIMIT_FSIZE or into a closed pipe must fail the write, not end the process.
@@ -298,6 +296,7 @@ bool TextFile::fill()
         if (got >= 0) {
             m_pos = 0;
             m_end = static_cast<std::size_t>(got);
+            m_winValid = false;
             return got > 0;
         }
         if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
@@ -323,7 +322,33 @@ void TextFile::appendToLine(const char* data, std::size_t size)
     m_lineSize += size;
 }
 
-bool TextFile::eof()
+// The first LF or CR at or after m_pos, or m_end. Terminators are found 64 bytes at a time and kept as a bit
+// mask, so that a line costs a bit scan rather than a search of its own.
+std::size_t TextFile::nextTerminator()
+{
+    const std::size_t from = m_pos;
+    if (!m_winValid || from < m_win || from >= m_win + 64) {
+        m_win = from & ~std::size_t(63);
+        m_winValid = false;
+    }
+    for (;;) {
+        if (!m_winValid) {
+            if (m_win >= m_end)
+                return m_end;
+            m_winMask = terminatorMask(m_buf.data() + m_win);
+            if (m_end - m_win < 64)
+                m_winMask &= (std::uint64_t(1) << (m_end - m_win)) - 1;
+            m_winValid = true;
+        }
+        const std::uint64_t ahead = from > m_win ? m_winMask & (~std::uint64_t(0) << (from - m_win)) : m_winMask;
+        if (ahead)
+            return m_win + static_cast<std::size_t>(__builtin_ctzll(ahead));
+        m_win += 64;
+        m_winValid = false;
+    }
+}
+
+bool TextFile::eofSlow()
 {
     if (m_fd < 0)
         throw EInOutError(kNotOpen);
@@ -348,7 +373,7 @@ std::string_view TextFile::readLine()
             return spanning ? std::string_view(m_line.data(), m_lineSize) : std::string_view();
         const char* base = m_buf.data();
         const std::size_t avail = m_end - m_pos;
-        std::size_t stop = findTerminator(base, m_pos, m_end);
+        std::size_t stop = nextTerminator();
         const bool byCR = stop < m_end && base[stop] == '\r';
         if (stop == m_end) {
             if (!spanning)

@@ -3,6 +3,7 @@
 #include "rtl/growbuffer.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -57,7 +58,12 @@ public:
     // At end of file it gives the empty line and consumes nothing.
     std::string_view readLine();
     // True as soon as no byte is left to read.
-    bool eof();
+    bool eof()
+    {
+        if (m_pos < m_end && !m_pendingCR && !m_writing && m_fd >= 0)
+            return false;
+        return eofSlow();
+    }
     // The bytes as they are, then one LF.
     void writeLine(std::string_view line);
     // Flushes a file open for writing, then releases it. Throws on a failed flush or close.
@@ -69,6 +75,8 @@ private:
     void flush();
     void writeAll(const char* data, std::size_t size);
     void settleCR();
+    bool eofSlow();
+    std::size_t nextTerminator();
     void appendToLine(const char* data, std::size_t size);
     void reset(); // releases whatever is open, without a word
 
@@ -79,6 +87,10 @@ private:
     bool m_pendingCR = false; // a CR ended the last line and its LF may start the next buffer load
     std::vector<char> m_buf; // m_cap bytes of data, then a few spare bytes for wide loads
     std::size_t m_cap;
+    // Terminator bits of the 64 buffer bytes from m_win, while m_winValid.
+    std::size_t m_win = 0;
+    std::uint64_t m_winMask = 0;
+    bool m_winValid = false;
     std::size_t m_pos = 0;
     std::size_t m_end = 0;
     GrowBuffer<char> m_line; // holds a line that spans buffer loads

@@ -505,11 +505,15 @@ TEST(TextFileRead, AgreesWithTheWholeContentRulesOnRandomFiles)
     const char alphabet[] = { 'a', 'b', '\n', '\r', '\0', '\x1a', 'c', ' ' };
     for (int round = 0; round < 300; ++round) {
         std::string content;
-        const std::size_t len = next() % 200;
-        for (std::size_t k = 0; k < len; ++k)
-            content.push_back(alphabet[next() % sizeof alphabet]);
+        const std::size_t len = next() % 600;
+        for (std::size_t k = 0; k < len; ++k) {
+            char c = alphabet[next() % sizeof alphabet];
+            if (round % 2 == 0 && (c == '\n' || c == '\r') && next() % 16 != 0)
+                c = 'x'; // long lines in every other round
+            content.push_back(c);
+        }
         rtltest::writeBytes(dir.file("r"), content);
-        const std::size_t buffer = 1 + next() % 9;
+        const std::size_t buffer = round % 3 == 0 ? TextFile::kDefaultBuffer : 1 + next() % 150;
         ASSERT_EQ(readAllLines(dir.file("r"), buffer), referenceLines(content)) << "round " << round;
     }
 }
