@@ -279,6 +279,7 @@ TEST_F(StartupTest, TabsCsvFixLogArePresentWithCsvActive)
     }
     EXPECT_EQ(w->tbwCSV->activepageindex(), 0);
     EXPECT_EQ(w->tbwCSV->tabs()->currentIndex(), 0);
+    EXPECT_EQ(w->tbwCSV->tabs()->tabBar()->height(), 24);
 }
 
 TEST_F(StartupTest, OnlyStepOneIsShown)
