@@ -22,8 +22,8 @@ void loadFile(const std::string& path)
     if (mainfo->fdInputFile->execute() != tk::mr_ok)
         throw std::runtime_error("the open dialog was not accepted");
     mainfo->LoadCSV(nullptr);
-    if (!dialogs.all.empty())
-        throw std::runtime_error("the load showed a message: " + dialogs.all.front().text.toStdString());
+    if (!dialogs.messages.empty())
+        throw std::runtime_error("the load showed a message: " + dialogs.messages.front().toStdString());
     if (!BFILEISCLEAN)
         throw std::runtime_error("the generated file was judged not clean");
     nodrellbench::keep(IRECORDS);
