@@ -48,6 +48,18 @@ namespace
 #endif
     }
 
+    // Copies len bytes in steps of 16; may write up to 15 bytes past dst + len and read as far past src + len.
+    inline void copyForward(char* dst, const char* src, std::size_t len)
+    {
+#if defined(__SSE2__)
+        for (std::size_t t = 0; t < len; t += 16)
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i*>(dst + t), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + t)));
+#else
+        std::memcpy(dst, src, len);
+#endif
+    }
+
 #if defined(__SSE2__)
     struct Masks {
         unsigned delimiters;
@@ -103,9 +115,9 @@ void TStringList::growFields(std::size_t needed)
 }
 
 // The line is copied once into the storage, so the fields stay valid whatever the caller does with its buffer
-// until the next call. Fields are offsets into that copy; a quoted field is unescaped in place, which only
-// ever moves bytes to the left. Once the storage and the field buffer have grown to the longest line seen,
-// splitting allocates nothing.
+// until the next call. Fields are offsets into that copy; a quoted field with doubled quotes is rebuilt in the
+// storage's second half, after the line and its spare bytes. Once the storage and the field buffer have grown to the
+// longest line seen, splitting allocates nothing.
 void TStringList::setDelimitedText(std::string_view line)
 {
     m_count = 0;
@@ -117,7 +129,7 @@ void TStringList::setDelimitedText(std::string_view line)
         m_scratch.assign(line.data(), n);
         line = m_scratch;
     }
-    char* const s = reserveStorage(n + kPad);
+    char* const s = reserveStorage(2 * n + kPad + 16);
 #if defined(__SSE2__)
     // The copy and the scan go together, 64 bytes at a time. Up to the first quote, the fields are simply the
     // stretches between delimiters, taken from a bit mask; from the field that holds the first quote on, the
@@ -176,6 +188,7 @@ void TStringList::setDelimitedText(std::string_view line)
 void TStringList::splitQuoted(std::size_t i, bool first, std::size_t n)
 {
     char* const s = m_storage.data();
+    std::size_t o = n + kPad; // where unescaped fields go
     const char d = Delimiter;
     const char q = QuoteChar;
     while (i < n) {
@@ -188,26 +201,33 @@ void TStringList::splitQuoted(std::size_t i, bool first, std::size_t n)
         }
         if (s[i] == q) {
             const std::size_t start = i + 1;
-            std::size_t out = start;
             std::size_t j = start;
-            for (;;) {
-                const std::size_t k = find(s, j, n, q);
-                if (out != j)
-                    std::memmove(s + out, s + j, k - j);
-                out += k - j;
-                if (k == n) { // no closing quote: the field takes the rest of the line
-                    i = n;
+            std::size_t k = find(s, j, n, q);
+            if (k == n || k + 1 == n || s[k + 1] != q) {
+                // No doubled quote: the field is a view into the line.
+                push(start, k - start);
+                i = k == n ? n : k + 1;
+            } else {
+                // Doubled quotes: the field is rebuilt after the line, where copying cannot overwrite it.
+                const std::size_t fieldOut = o;
+                for (;;) {
+                    copyForward(s + o, s + j, k - j);
+                    o += k - j;
+                    if (k == n) { // no closing quote: the field takes the rest of the line
+                        i = n;
+                        break;
+                    }
+                    if (k + 1 < n && s[k + 1] == q) {
+                        s[o++] = q;
+                        j = k + 2;
+                        k = find(s, j, n, q);
+                        continue;
+                    }
+                    i = k + 1;
                     break;
                 }
-                if (k + 1 < n && s[k + 1] == q) {
-                    s[out++] = q;
-                    j = k + 2;
-                    continue;
-                }
-                i = k + 1;
-                break;
+                push(fieldOut, o - fieldOut);
             }
-            push(start, out - start);
         } else {
             const std::size_t e = find(s, i, n, d);
             push(i, e - i);
