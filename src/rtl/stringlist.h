@@ -58,7 +58,7 @@ private:
         m_fields.data()[m_count++] = Field { offset, length };
     }
 
-    // A copy of the line, quoted fields unescaped in place, then a few spare bytes; never shrinks.
+    // A copy of the line, a few spare bytes, then the quoted fields that had doubled quotes; never shrinks.
     GrowBuffer<char> m_storage;
     std::string m_scratch; // only for a line that is one of this list's own fields
     GrowBuffer<Field> m_fields; // the first m_count entries are the fields
