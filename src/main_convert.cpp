@@ -143,6 +143,9 @@ void tmainfo::ConvertFile(QObject* Sender)
         ++lineNumber;
     }
 
+    // Nothing changes the count while the conversion runs.
+    const std::int32_t N = ieMaxColumns->value();
+    const bool copies = !homeBank && logic::copiesColumns(map, N) && SLCSV.Delimiter == SDELIMITEROUT;
     std::int64_t ICOUNT = 0;
     std::string SLINE;
     SLINE.reserve(4096);
@@ -154,8 +157,13 @@ void tmainfo::ConvertFile(QObject* Sender)
         if (SLCSV.Count() == 0)
             continue;
 
+        const bool plain = logic::fieldsArePlain(line, SLCSV.Delimiter, SDELIMITEROUT);
+        if (copies && plain && SLCSV.Count() == N) {
+            FOUTPUTFILE.writeLine(line);
+            ++ICOUNT;
+            continue;
+        }
         SLINE.clear();
-        const std::int32_t N = ieMaxColumns->value();
         std::int32_t first = 0;
         if (homeBank && N >= 1) {
             const std::int32_t ICOLUMN = map.entry(0) - 1;
@@ -165,7 +173,6 @@ void tmainfo::ConvertFile(QObject* Sender)
                 refused.add(lineNumber);
             first = 1;
         }
-        const bool plain = logic::fieldsArePlain(line, SLCSV.Delimiter, SDELIMITEROUT);
         logic::appendColumns(SLINE, SLCSV, map, first, N, SDELIMITEROUT, plain);
         logic::endLine(SLINE);
         FOUTPUTFILE.writeLine(SLINE);

@@ -35,6 +35,10 @@ struct ColumnMap {
 // output delimiter that is not the input delimiter (an unquoted field never holds the input delimiter).
 bool fieldsArePlain(std::string_view line, char inputDelimiter, char outputDelimiter);
 
+// True when output columns 1 to count are input columns 1 to count in order. A plain line (fieldsArePlain)
+// whose field count is `count` and whose delimiter is the output delimiter is then its own output line.
+bool copiesColumns(const ColumnMap& map, std::int32_t count);
+
 // Appends output columns first+1 to count (first counted from 0) of the record, each followed by the
 // delimiter. `plain` (from fieldsArePlain on the record's line) lets the fields be copied without a look.
 // A field index outside the record throws rtl::EStringListError.

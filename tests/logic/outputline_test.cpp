@@ -229,3 +229,37 @@ TEST(FieldEncoding, LongFieldsAreEncodedLikeShortOnes)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(CopiesColumns, OnlyColumnsInTheirOwnOrderCopy)
+{
+    const std::vector<std::string> texts(4);
+    const std::vector<std::int32_t> identity { 1, 2, 3, 4 };
+    EXPECT_TRUE(logic::copiesColumns({ identity, texts }, 4));
+    EXPECT_TRUE(logic::copiesColumns({ identity, texts }, 2));
+    EXPECT_FALSE(logic::copiesColumns({ identity, texts }, 5));
+    const std::vector<std::int32_t> swapped { 2, 1, 3, 4 };
+    EXPECT_FALSE(logic::copiesColumns({ swapped, texts }, 4));
+    const std::vector<std::int32_t> fixed { 1, -2, 3, 4 };
+    EXPECT_FALSE(logic::copiesColumns({ fixed, texts }, 4));
+}
+
+// What the conversion relies on when it writes a plain line as it stands.
+TEST(CopiesColumns, PlainLineMappedOntoItselfIsItsOwnOutput)
+{
+    const std::string_view lines[] = { "a,b,c", "a,,c", ",b,", " a , b ,c\t", "x;y,z,w" };
+    for (std::string_view text : lines) {
+        rtl::TStringList rec;
+        split(rec, text);
+        ASSERT_TRUE(logic::fieldsArePlain(text, ',', ','));
+        std::vector<std::int32_t> columns;
+        for (int i = 1; i <= rec.Count(); ++i)
+            columns.push_back(i);
+        const std::vector<std::string> texts(columns.size());
+        EXPECT_EQ(build(rec, columns, texts, rec.Count(), ','), text);
+    }
+}
+
+} // namespace
