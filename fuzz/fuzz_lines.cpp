@@ -6,12 +6,12 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-// Reads a file through a buffer of 1 to 64 bytes, so that terminators, CR LF pairs and long lines fall across
+// Reads a file through a buffer of 1 to 256 bytes, so that terminators, CR LF pairs and long lines fall across
 // buffer loads, and compares the lines with a split of the whole file.
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size)
 {
     fuzz::Input in(data, size);
-    const std::size_t buffer = 1 + in.byte() % 64;
+    const std::size_t buffer = 1 + in.byte(); // 1 to 256: below, at and above any internal block of 64
     const unsigned char pattern = in.byte(); // when to ask eof() before a read
     const std::string_view content = in.rest();
 
