@@ -123,7 +123,6 @@ void tmainfo::LoadCSV(QObject*)
             captions.setcount(n);
             for (int i = 0; i < n; ++i)
                 captions.set(i, widgetText(logic::shownField(record[i])));
-            sgCSV->refresh();
         }
 
         const bool read = readRecord(file, record, lines);
@@ -139,7 +138,6 @@ void tmainfo::LoadCSV(QObject*)
             if (!field.empty())
                 sgCSV->setcell(i, 0, widgetText(field));
         }
-        sgCSV->refresh();
 
         countRemainingRecords(file, record, lines, counts);
         file.close();
