@@ -25,19 +25,30 @@ std::string contents(const std::string& file)
     return s.str();
 }
 
-// Runs `body` in a child process as an ordinary user, since permission bits do not stop root; the child's
-// exit code is the result.
+// Runs `body` in a child process as an ordinary user, since permission bits do not stop root. The result comes
+// back through a pipe: the child's exit code belongs to whatever tool the tests run under.
 template <typename Body> int asOrdinaryUser(Body body)
 {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return 97;
     const pid_t pid = fork();
     if (pid == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(99);
-        _exit(body());
+        close(fds[0]);
+        unsigned char result = 99;
+        if (geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0))
+            result = static_cast<unsigned char>(body());
+        (void)!write(fds[1], &result, 1);
+        _exit(0);
     }
+    close(fds[1]);
+    unsigned char result = 98;
+    if (read(fds[0], &result, 1) != 1)
+        result = 98;
+    close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
+    return result;
 }
 
 // A file its owner made read-only must stay as it is: replacing it is as much a write as truncating it, even
