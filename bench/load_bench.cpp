@@ -11,12 +11,19 @@
 namespace
 {
 
-// The load as the window runs it: the open dialog answered with the file, then LoadCSV on the real window.
-// The window is made once; every run loads the whole file into it again.
+// The load as the window runs it: the open dialog answered with the file, then LoadCSV on a real window. Each
+// run makes its own window and frees it again, so that no window outlives the bench's QApplication; making
+// one takes milliseconds against the seconds of the load.
 void loadFile(const std::string& path)
 {
-    if (!mainfo)
-        tk::application().createform(mainfo);
+    tk::application().createform(mainfo);
+    struct FreeWindow {
+        ~FreeWindow()
+        {
+            tk::freeforms();
+            mainfo = nullptr;
+        }
+    } freeWindow;
     tk::scriptedmodal dialogs;
     dialogs.queueFile(QString::fromStdString(path));
     if (mainfo->fdInputFile->execute() != tk::mr_ok)
