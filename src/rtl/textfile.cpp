@@ -421,18 +421,20 @@ void TextFile::writeLine(std::string_view line)
     m_buf[m_end++] = '\n';
 }
 
-// A write that stores fewer bytes than it was handed counts as a full disk.
+// A short write is continued, so that the call that cannot store anything reports why (a file size limit is
+// not a full disk); a write that stores nothing without an error counts as a full disk.
 void TextFile::writeAll(const char* data, std::size_t size)
 {
-    for (;;) {
+    while (size > 0) {
         const ssize_t put = ::write(m_fd, data, size);
-        if (put >= 0) {
-            if (static_cast<std::size_t>(put) != size)
-                throw EInOutError(101);
-            return;
-        }
-        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
+        if (put > 0) {
+            data += put;
+            size -= static_cast<std::size_t>(put);
+        } else if (put == 0) {
+            throw EInOutError(101);
+        } else if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
             throw EInOutError(ioCodeFromErrno(errno));
+        }
     }
 }
 

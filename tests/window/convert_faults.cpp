@@ -132,7 +132,7 @@ TEST_F(ConvertFaults, WriteFailureHalfWayLeavesTheExistingOutputAsItWas)
         convert();
     }
     ASSERT_EQ(dialogs.exceptions.size(), 1u);
-    EXPECT_EQ(dialogs.exceptions[0], QStringLiteral("Disk Full"));
+    EXPECT_EQ(dialogs.exceptions[0], QStringLiteral("Unknown Run-Time error : 027"));
     EXPECT_EQ(readFile(out), "previous\n");
     EXPECT_EQ(folder(), (std::vector<std::string> { "input.csv", "output.csv" }));
     expectUnchangedWindow(in);
