@@ -21,6 +21,8 @@
 
 #ifdef NODRELL_BENCH_GUI
 #include <QApplication>
+
+#include "toolkit/application.h"
 #endif
 
 extern char** environ;
@@ -251,7 +253,8 @@ int main(int argc, char** argv)
 #ifdef NODRELL_BENCH_GUI
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    // The toolkit's own application object, so that windows made by the cases belong to it.
+    tk::application(&argc, argv);
 #endif
     try {
         return nodrellbench::run(argc, argv);

@@ -6,7 +6,7 @@ pkgs=(cmake g++ make pkg-config qt6-base-dev libgl-dev)
 for want in "$@"; do
     case "$want" in
     build) ;;
-    test) pkgs+=(libgtest-dev libgmock-dev xvfb xdotool x11-utils xauth libx11-6 python3 valgrind locales) ;;
+    test) pkgs+=(libgtest-dev libgmock-dev xvfb xdotool x11-utils xauth libx11-6 python3 valgrind locales xclip fonts-dejavu-core) ;;
     bench) pkgs+=(libbenchmark-dev miller time) ;;
     fuzz) pkgs+=(clang libclang-rt-dev) ;;
     *) echo "unknown group: $want" >&2; exit 2 ;;
