@@ -19,6 +19,9 @@ for seeds in "$here"/corpus/*/; do
     [ -x "$bin" ] || { echo "missing fuzz target: $bin" >&2; exit 2; }
     mkdir -p "$scratch/corpus/$target"
     cp "$seeds"/* "$scratch/corpus/$target/"
+    if [ -d "$here/regressions/$target" ]; then
+        cp "$here/regressions/$target"/* "$scratch/corpus/$target/"
+    fi
     echo "== $target: ${seconds}s"
     args=(-max_total_time="$seconds" -max_len=4096 -timeout=20 -rss_limit_mb=2048 -print_final_stats=1
         -artifact_prefix="$artifacts/$target-")
