@@ -43,6 +43,7 @@ public:
     }
 
 private:
+    friend struct SplitPaths;
     struct Field {
         std::size_t offset;
         std::size_t length;
@@ -50,7 +51,6 @@ private:
     [[noreturn]] static void throwIndexError(long long index);
     char* reserveStorage(std::size_t size);
     void growFields(std::size_t needed);
-    void splitQuoted(std::size_t i, bool first, std::size_t n);
     void push(std::size_t offset, std::size_t length)
     {
         if (m_count == m_fields.capacity())
@@ -58,7 +58,7 @@ private:
         m_fields.data()[m_count++] = Field { offset, length };
     }
 
-    // A copy of the line, a few spare bytes, then the quoted fields that had doubled quotes; never shrinks.
+    // A copy of the line, 64 spare bytes, then the quoted fields that had doubled quotes; never shrinks.
     GrowBuffer<char> m_storage;
     std::string m_scratch; // only for a line that is one of this list's own fields
     GrowBuffer<Field> m_fields; // the first m_count entries are the fields

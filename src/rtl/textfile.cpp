@@ -1,5 +1,6 @@
 #include "rtl/textfile.h"
 
+#include "rtl/bytescan.h"
 #include "rtl/charset.h"
 
 #include <cerrno>
@@ -12,10 +13,6 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace rtl
 {
@@ -31,26 +28,31 @@ namespace
     // Bytes after the buffer's capacity, so that a 64-byte step that starts inside it stays inside the vector.
     constexpr std::size_t kPad = 64;
 
+#ifdef NODRELL_SCAN_X86
+    __attribute__((target("avx2"))) std::uint64_t terminatorMaskAvx2(const char* s)
+    {
+        return Scan64<ScanLevel::Avx2>::either(s, '\n', '\r');
+    }
+#endif
+
     // Where LF and CR stand among 64 bytes, bit 0 for the first.
     inline std::uint64_t terminatorMask(const char* s)
     {
-        std::uint64_t mask = 0;
-#if defined(__SSE2__)
-        const __m128i lf = _mm_set1_epi8('\n');
-        const __m128i cr = _mm_set1_epi8('\r');
-        for (unsigned part = 0; part < 4; ++part) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * part));
-            const unsigned m = static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, lf), _mm_cmpeq_epi8(block, cr))));
-            mask |= std::uint64_t(m) << (16 * part);
-        }
-#else
-        for (unsigned k = 0; k < 64; ++k)
-            if (s[k] == '\n' || s[k] == '\r')
-                mask |= std::uint64_t(1) << k;
+        switch (scanLevel()) {
+#ifdef NODRELL_SCAN_X86
+        case ScanLevel::Avx2:
+            return terminatorMaskAvx2(s);
+        case ScanLevel::Sse2:
+            return Scan64<ScanLevel::Sse2>::either(s, '\n', '\r');
 #endif
-        return mask;
+        default:
+            return Scan64<ScanLevel::Plain>::either(s, '\n', '\r');
+        }
     }
+
+    // A replaced file's pages are sent to the disk in steps of this size while it is written, so that the
+    // fsync at its close finds little left to do.
+    constexpr std::uint64_t kWritebackStep = std::uint64_t(8) << 20;
 
     // Writing past RLIMIT_FSIZE or into a closed pipe must fail the write, not end the process.
     void ignoreWriteSignals()
@@ -197,6 +199,7 @@ void TextFile::reset()
     m_pendingCR = false;
     m_pos = m_end = 0;
     m_lineSize = 0;
+    m_written = m_writtenBack = 0;
 }
 
 int TextFile::openRead(std::u16string_view path)
@@ -442,8 +445,16 @@ void TextFile::flush()
 {
     const std::size_t n = m_end;
     m_end = 0;
-    if (n > 0)
-        writeAll(m_buf.data(), n);
+    if (n == 0)
+        return;
+    writeAll(m_buf.data(), n);
+    m_written += n;
+    if (!m_tempPath.empty() && m_written - m_writtenBack >= kWritebackStep) {
+        // Only starts the writing; a failure shows at the fsync, so its result is not needed here.
+        ::sync_file_range(m_fd, static_cast<off_t>(m_writtenBack), static_cast<off_t>(m_written - m_writtenBack),
+            SYNC_FILE_RANGE_WRITE);
+        m_writtenBack = m_written;
+    }
 }
 
 void TextFile::close()

@@ -93,6 +93,8 @@ private:
     bool m_winValid = false;
     std::size_t m_pos = 0;
     std::size_t m_end = 0;
+    std::uint64_t m_written = 0; // bytes written to the file so far
+    std::uint64_t m_writtenBack = 0; // of these, the bytes whose writeback was started
     GrowBuffer<char> m_line; // holds a line that spans buffer loads
     std::size_t m_lineSize = 0;
 };

@@ -1,0 +1,36 @@
+#include "rtl/bytescan.h"
+
+namespace rtl
+{
+
+int detail::g_scanLevel = -1;
+
+ScanLevel bestScanLevel() noexcept
+{
+#ifdef NODRELL_SCAN_X86
+    __builtin_cpu_init();
+    // The library's check includes the system's saving of the wide registers.
+    if (__builtin_cpu_supports("avx2"))
+        return ScanLevel::Avx2;
+    return ScanLevel::Sse2;
+#else
+    return ScanLevel::Plain;
+#endif
+}
+
+ScanLevel detail::detectScanLevel() noexcept
+{
+    const ScanLevel best = bestScanLevel();
+    g_scanLevel = static_cast<int>(best);
+    return best;
+}
+
+ScanLevel setScanLevel(ScanLevel level) noexcept
+{
+    const ScanLevel best = bestScanLevel();
+    const ScanLevel used = static_cast<int>(level) < static_cast<int>(best) ? level : best;
+    detail::g_scanLevel = static_cast<int>(used);
+    return used;
+}
+
+} // namespace rtl

@@ -1,0 +1,126 @@
+#include "rtl/bytescan.h"
+#include "rtl/stringlist.h"
+#include "rtl/textfile.h"
+#include "tempdir.h"
+
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using rtl::ScanLevel;
+
+// Puts the process back on the best scan whatever a test chose.
+class ScanLevels : public ::testing::TestWithParam<ScanLevel>
+{
+protected:
+    void SetUp() override
+    {
+        if (rtl::setScanLevel(GetParam()) != GetParam())
+            GTEST_SKIP() << "this processor lacks the instructions";
+    }
+    void TearDown() override { rtl::setScanLevel(rtl::bestScanLevel()); }
+};
+
+std::vector<std::string> fieldsOf(rtl::TStringList& list, std::string_view line)
+{
+    list.setDelimitedText(line);
+    std::vector<std::string> out;
+    for (int i = 0; i < list.Count(); ++i)
+        out.emplace_back(list[i]);
+    return out;
+}
+
+std::vector<std::string> splitWith(ScanLevel level, std::string_view line, char delimiter)
+{
+    rtl::setScanLevel(level);
+    rtl::TStringList list;
+    list.Delimiter = delimiter;
+    return fieldsOf(list, line);
+}
+
+// Lines built mostly of delimiters, quotes and line-end bytes, of lengths around the 16-, 32- and 64-byte
+// steps, so that fields, quotes and doubled quotes fall on every block edge.
+std::string randomLine(std::mt19937& rng, char delimiter)
+{
+    static const std::size_t kLengths[] = { 1, 15, 16, 17, 31, 32, 33, 63, 64, 65, 95, 96, 97, 127, 128, 129, 200 };
+    const std::size_t n = kLengths[rng() % std::size(kLengths)] + rng() % 3;
+    const char alphabet[] = { delimiter, '"', '"', 'a', 'b', ',', ' ', '\t' };
+    std::string line;
+    for (std::size_t i = 0; i < n; ++i)
+        line.push_back(alphabet[rng() % std::size(alphabet)]);
+    return line;
+}
+
+TEST_P(ScanLevels, SplitsRandomLinesAsThePlainScanDoes)
+{
+    std::mt19937 rng(12345);
+    for (const char delimiter : { ',', ';', ':', '\t', '|', ' ', '"', 'a' }) {
+        for (int round = 0; round < 400; ++round) {
+            const std::string line = randomLine(rng, delimiter);
+            const auto expected = splitWith(ScanLevel::Plain, line, delimiter);
+            EXPECT_EQ(splitWith(GetParam(), line, delimiter), expected)
+                << "delimiter '" << delimiter << "' line [" << line << "]";
+        }
+    }
+}
+
+TEST_P(ScanLevels, FieldsEndOnEveryBytePositionOfLongLines)
+{
+    rtl::TStringList list;
+    for (std::size_t cut = 0; cut < 140; ++cut) {
+        std::string line(140, 'x');
+        line[cut] = ',';
+        const auto fields = fieldsOf(list, line);
+        ASSERT_EQ(fields.size(), 2u) << cut;
+        EXPECT_EQ(fields[0].size(), cut);
+        EXPECT_EQ(fields[1].size(), 139 - cut);
+        // A quoted field whose closing quote sits at the cut.
+        std::string quoted = "\"" + std::string(cut, 'y') + "\",z";
+        const auto q = fieldsOf(list, quoted);
+        ASSERT_EQ(q.size(), 2u) << cut;
+        EXPECT_EQ(q[0], std::string(cut, 'y'));
+        EXPECT_EQ(q[1], "z");
+    }
+}
+
+TEST_P(ScanLevels, ReadsTheSameLinesAsThePlainScan)
+{
+    rtltest::TempDir dir;
+    std::mt19937 rng(777);
+    std::string data;
+    const char alphabet[] = { '\n', '\r', '\r', 'a', ',', '"' };
+    for (int i = 0; i < 20000; ++i)
+        data.push_back(alphabet[rng() % std::size(alphabet)]);
+    const std::string path = dir.path() + "/lines.csv";
+    rtltest::writeBytes(path, data);
+
+    auto readAll = [&](ScanLevel level, std::size_t buffer) {
+        rtl::setScanLevel(level);
+        rtl::TextFile file(buffer);
+        EXPECT_EQ(file.openReadBytes(path), 0);
+        std::vector<std::string> lines;
+        while (!file.eof())
+            lines.emplace_back(file.readLine());
+        return lines;
+    };
+    for (const std::size_t buffer : { std::size_t(7), std::size_t(64), std::size_t(100), std::size_t(4096) })
+        EXPECT_EQ(readAll(GetParam(), buffer), readAll(ScanLevel::Plain, buffer)) << buffer;
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, ScanLevels, ::testing::Values(ScanLevel::Plain, ScanLevel::Sse2, ScanLevel::Avx2),
+    [](const ::testing::TestParamInfo<ScanLevel>& info) {
+        switch (info.param) {
+        case ScanLevel::Plain:
+            return std::string("Plain");
+        case ScanLevel::Sse2:
+            return std::string("Sse2");
+        default:
+            return std::string("Avx2");
+        }
+    });
+
+} // namespace
