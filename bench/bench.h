@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 
 // A benchmark case processes one whole generated data file once per call; the framework times it, takes the
@@ -10,8 +11,17 @@
 //     static void splitNarrow(const std::string& path) { ... }
 //     NODRELL_BENCH_CASE("split-narrow", "narrow", splitNarrow);
 //
-// The file key names bench/data/<key>.csv: "narrow", "wide", "quoted", "longline" or "dirty".
+// The file key names bench/data/<key>.csv: "narrow", "wide", "quoted", "longline", "dirty", "sample" (the
+// narrow file's first 100 MB, for slow peers) or "tiny" (1 MB of it).
 // When the window is built (NODRELL_BENCH_GUI), a QApplication exists before any case runs.
+//
+// Another program on a file is timed the same way, its output thrown away ("{}" stands for the file):
+//
+//     NODRELL_BENCH_COMMAND("floor-cat", "narrow", "cat", "{}");
+//
+// and the peak memory of a case on a large and on a small file, each in a child process of its own:
+//
+//     NODRELL_BENCH_MEMORY("memory-load", "load-narrow", "narrow", "tiny");
 namespace nodrellbench
 {
 
@@ -19,6 +29,14 @@ using CaseFn = void (*)(const std::string& path);
 
 struct Registrar {
     Registrar(const char* name, const char* fileKey, CaseFn fn);
+};
+
+struct CommandRegistrar {
+    CommandRegistrar(const char* name, const char* fileKey, std::initializer_list<const char*> argv);
+};
+
+struct MemoryRegistrar {
+    MemoryRegistrar(const char* name, const char* caseName, const char* largeKey, const char* smallKey);
 };
 
 // Heap allocations (malloc, calloc, realloc, operator new) since the start of the process.
@@ -36,3 +54,9 @@ template <typename T> inline void keep(T&& value)
 #define NODRELL_BENCH_CONCAT(a, b) NODRELL_BENCH_CONCAT2(a, b)
 #define NODRELL_BENCH_CASE(name, fileKey, fn)                                                                          \
     static const ::nodrellbench::Registrar NODRELL_BENCH_CONCAT(nodrellBenchCase_, __LINE__)(name, fileKey, fn)
+#define NODRELL_BENCH_COMMAND(name, fileKey, ...)                                                                      \
+    static const ::nodrellbench::CommandRegistrar NODRELL_BENCH_CONCAT(nodrellBenchCommand_, __LINE__)(                \
+        name, fileKey, { __VA_ARGS__ })
+#define NODRELL_BENCH_MEMORY(name, caseName, largeKey, smallKey)                                                       \
+    static const ::nodrellbench::MemoryRegistrar NODRELL_BENCH_CONCAT(nodrellBenchMemory_, __LINE__)(                  \
+        name, caseName, largeKey, smallKey)

@@ -20,9 +20,9 @@
 #include <vector>
 
 #ifdef NODRELL_BENCH_GUI
-#include <QApplication>
-
 #include "toolkit/application.h"
+
+#include <QApplication>
 #endif
 
 extern char** environ;
@@ -33,10 +33,16 @@ namespace nodrellbench
 namespace
 {
 
+    enum class Kind { Function, Command, Memory };
+
     struct Case {
         std::string name;
         std::string fileKey;
-        CaseFn fn;
+        CaseFn fn = nullptr;
+        Kind kind = Kind::Function;
+        std::vector<std::string> argv; // a command's words, "{}" for the file
+        std::string caseName; // the case whose memory a Memory line measures
+        std::string smallKey;
     };
 
     std::vector<Case>& registry()
@@ -56,28 +62,54 @@ namespace
         return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
     }
 
-    // One `wc -l` over the file, its output thrown away; the time includes starting the process.
-    double timeWc(const std::string& path)
+    // Runs a program with its output to /dev/null (or into `output`); the time includes starting the process.
+    // Throws when it cannot start or fails.
+    double timeCommand(std::vector<std::string> words, std::string* output = nullptr)
     {
+        int pipeFds[2] = { -1, -1 };
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        std::string wc = "wc";
-        std::string flag = "-l";
-        std::string file = path;
-        char* argv[] = { wc.data(), flag.data(), file.data(), nullptr };
+        if (output) {
+            if (::pipe(pipeFds) != 0)
+                throw std::runtime_error("cannot make a pipe");
+            posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+            posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        }
+        std::vector<char*> argv;
+        for (auto& w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
         const auto start = std::chrono::steady_clock::now();
         pid_t pid = 0;
-        const int rc = posix_spawnp(&pid, "wc", &actions, nullptr, argv, environ);
+        const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
+        if (output) {
+            ::close(pipeFds[1]);
+            if (rc == 0) {
+                char buf[4096];
+                ssize_t got;
+                while ((got = ::read(pipeFds[0], buf, sizeof buf)) > 0 || (got < 0 && errno == EINTR))
+                    if (got > 0)
+                        output->append(buf, static_cast<std::size_t>(got));
+            }
+            ::close(pipeFds[0]);
+        }
         if (rc != 0)
-            throw std::runtime_error("cannot start wc");
+            throw std::runtime_error("cannot start " + words[0]);
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
         const auto stop = std::chrono::steady_clock::now();
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            throw std::runtime_error("wc failed on " + path);
+            throw std::runtime_error(words[0] + " failed");
         return seconds(stop - start);
+    }
+
+    // One `wc -l` over the file.
+    double timeWc(const std::string& path)
+    {
+        return timeCommand({ "wc", "-l", path });
     }
 
     // Keeps the best run of each case; the console shows nothing but the final table.
@@ -125,10 +157,42 @@ namespace
         return -1;
     }
 
+    const Case* findCase(const std::string& name)
+    {
+        for (const auto& c : registry())
+            if (c.name == name && c.kind == Kind::Function)
+                return &c;
+        return nullptr;
+    }
+
+    // The child's side of a Memory line: one run of the case, then the peak resident size in MB.
+    int measureMemory(const std::string& name, const std::string& path)
+    {
+        const Case* c = findCase(name);
+        if (!c)
+            return 2;
+        c->fn(path);
+        std::printf("%.1f\n", peakRssMb());
+        std::fflush(stdout);
+        // Nothing of the run needs tearing down in a process that only measured.
+        std::_Exit(0);
+    }
+
+    std::string sizeLabel(std::uint64_t bytes)
+    {
+        char text[32];
+        if (bytes >= 1000000000)
+            std::snprintf(text, sizeof text, "%.0fGB", static_cast<double>(bytes) / 1e9);
+        else
+            std::snprintf(text, sizeof text, "%.0fMB", static_cast<double>(bytes) / 1e6);
+        return text;
+    }
+
     int usage()
     {
         std::fprintf(stderr,
             "usage: nodrell_bench --generate DIR MB\n"
+            "       nodrell_bench --memory CASE FILE\n"
             "       nodrell_bench [--data DIR] [--runs N] [--filter REGEX] [--benchmark_* flags]\n");
         return 2;
     }
@@ -137,7 +201,33 @@ namespace
 
 Registrar::Registrar(const char* name, const char* fileKey, CaseFn fn)
 {
-    registry().push_back({ name, fileKey, fn });
+    Case c;
+    c.name = name;
+    c.fileKey = fileKey;
+    c.fn = fn;
+    registry().push_back(std::move(c));
+}
+
+CommandRegistrar::CommandRegistrar(const char* name, const char* fileKey, std::initializer_list<const char*> argv)
+{
+    Case c;
+    c.name = name;
+    c.fileKey = fileKey;
+    c.kind = Kind::Command;
+    for (const char* word : argv)
+        c.argv.emplace_back(word);
+    registry().push_back(std::move(c));
+}
+
+MemoryRegistrar::MemoryRegistrar(const char* name, const char* caseName, const char* largeKey, const char* smallKey)
+{
+    Case c;
+    c.name = name;
+    c.fileKey = largeKey;
+    c.kind = Kind::Memory;
+    c.caseName = caseName;
+    c.smallKey = smallKey;
+    registry().push_back(std::move(c));
 }
 
 int run(int argc, char** argv)
@@ -154,6 +244,10 @@ int run(int argc, char** argv)
             if (i + 2 >= argc)
                 return usage();
             return generateData(argv[i + 1], std::strtol(argv[i + 2], nullptr, 10));
+        } else if (arg == "--memory") {
+            if (i + 2 >= argc)
+                return usage();
+            return measureMemory(argv[i + 1], argv[i + 2]);
         } else if (arg == "--data" && i + 1 < argc) {
             dataDir = argv[++i];
         } else if (arg == "--runs" && i + 1 < argc) {
@@ -176,6 +270,7 @@ int run(int argc, char** argv)
     std::printf("case\tMB/s\twc -l MB/s\tratio\n");
     std::fflush(stdout);
     std::map<std::string, double> wcBest; // per file key, over the whole run
+    std::map<std::string, double> rates; // MB/s of each line, for the comparisons after the table
     std::vector<std::string> notes;
     for (const auto& c : cases) {
         if (!std::regex_search(c.name, wanted))
@@ -187,11 +282,54 @@ int run(int argc, char** argv)
             continue;
         }
         // wc -l right before the case, so that both meet the same machine state.
+        if (c.kind == Kind::Memory) {
+            const std::string smallPath = dataDir + "/" + c.smallKey + ".csv";
+            const auto peak = [&](const std::string& file) {
+                std::string out;
+                timeCommand({ "/proc/self/exe", "--memory", c.caseName, file }, &out);
+                return std::strtod(out.c_str(), nullptr);
+            };
+            try {
+                const double large = peak(path);
+                const double small = peak(smallPath);
+                std::printf("%s\t%s: %.1f MB\t%s: %.1f MB\tdiff %.1f MB\n", c.name.c_str(), sizeLabel(size).c_str(),
+                    large, sizeLabel(fileSize(smallPath)).c_str(), small, large - small);
+            } catch (const std::exception& e) {
+                std::printf("%s\terror: %s\t-\t-\n", c.name.c_str(), e.what());
+            }
+            std::fflush(stdout);
+            continue;
+        }
         double& wcSeconds = wcBest[c.fileKey];
         for (int i = 0; i < runs; ++i) {
             const double t = timeWc(path);
             if (wcSeconds == 0 || t < wcSeconds)
                 wcSeconds = t;
+        }
+        if (c.kind == Kind::Command) {
+            std::vector<std::string> words = c.argv;
+            for (auto& w : words)
+                if (w == "{}")
+                    w = path;
+            double best = 0;
+            try {
+                for (int i = 0; i < runs; ++i) {
+                    const double t = timeCommand(words);
+                    if (best == 0 || t < best)
+                        best = t;
+                }
+            } catch (const std::exception& e) {
+                std::printf("%s\terror: %s\t-\t-\n", c.name.c_str(), e.what());
+                std::fflush(stdout);
+                continue;
+            }
+            const double mb = static_cast<double>(size) / 1e6;
+            const double rate = mb / best;
+            const double wcRate = mb / wcSeconds;
+            rates[c.name] = rate;
+            std::printf("%s\t%.1f\t%.1f\t%.2f\n", c.name.c_str(), rate, wcRate, rate / wcRate);
+            std::fflush(stdout);
+            continue;
         }
 
         const CaseFn fn = c.fn;
@@ -226,6 +364,7 @@ int run(int argc, char** argv)
         const double wcRate = mb / wcSeconds;
         std::printf("%s\t%.1f\t%.1f\t%.2f\n", c.name.c_str(), caseRate, wcRate, caseRate / wcRate);
         std::fflush(stdout);
+        rates[c.name] = caseRate;
 
         // One more, warm run to count its heap allocations and its peak memory.
         resetPeakRss();
@@ -242,6 +381,20 @@ int run(int argc, char** argv)
     }
     for (const auto& n : notes)
         std::fprintf(stderr, "%s\n", n.c_str());
+    // Each of the program's cases against the peer doing the nearest thing, both in MB/s of their own file.
+    static const char* const kVersus[][2] = {
+        { "load-narrow", "peer-mlr-check" },
+        { "load-quoted", "peer-mlr-check-quoted" },
+        { "convert-narrow", "peer-mlr-convert" },
+        { "convert-quoted", "peer-mlr-convert-quoted" },
+        { "convert-select3", "peer-mlr-select3" },
+    };
+    for (const auto& v : kVersus) {
+        const auto ours = rates.find(v[0]);
+        const auto theirs = rates.find(v[1]);
+        if (ours != rates.end() && theirs != rates.end() && theirs->second > 0)
+            std::fprintf(stderr, "# %s: %.1f times the throughput of %s\n", v[0], ours->second / theirs->second, v[1]);
+    }
     benchmark::Shutdown();
     return 0;
 }

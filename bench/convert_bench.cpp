@@ -8,6 +8,7 @@
 #include "toolkit/modal.h"
 
 #include <QString>
+#include <algorithm>
 #include <cstdio>
 #include <numeric>
 #include <stdexcept>
@@ -26,23 +27,34 @@ int firstLineWidth(const std::string& path)
     return record.Count();
 }
 
-// The conversion as Convert runs it, in the All mode with every column in order, on the real window. The
-// widgets and the map are set up directly, once per file; the output goes beside the input and is removed
-// after each run.
-void convertFile(const std::string& path)
+// The conversion as Convert runs it on the real window: in the All mode with every column in order, or in the
+// Select mode with input columns 3, 1 and 2 as the output's three. The widgets and the map are set up
+// directly, once per file and mode; the output goes beside the input and is removed after each run.
+void convertFile(const std::string& path, bool select3)
 {
     if (!mainfo)
         tk::application().createform(mainfo);
     static std::string prepared;
-    if (prepared != path) {
+    const std::string key = path + (select3 ? "#select3" : "#all");
+    if (prepared != key) {
         const int width = firstLineWidth(path);
         ICOLUMNS.resize(static_cast<std::size_t>(width));
-        std::iota(ICOLUMNS.begin(), ICOLUMNS.end(), 1);
         SCOLUMNS.assign(static_cast<std::size_t>(width), std::string());
-        mainfo->ieMaxColumns->setvalue(width);
+        if (select3) {
+            std::fill(ICOLUMNS.begin(), ICOLUMNS.end(), 0);
+            ICOLUMNS[0] = 3;
+            ICOLUMNS[1] = 1;
+            ICOLUMNS[2] = 2;
+            mainfo->rbColumnsSelect->setvalue(true);
+            mainfo->ieMaxColumns->setvalue(3);
+        } else {
+            std::iota(ICOLUMNS.begin(), ICOLUMNS.end(), 1);
+            mainfo->rbColumnsAll->setvalue(true);
+            mainfo->ieMaxColumns->setvalue(width);
+        }
         mainfo->lbDelimiterIn->setvalue(QString::fromStdString(SCOMMA));
         mainfo->lbDelimiterOut->setvalue(QString::fromStdString(SCOMMA));
-        prepared = path;
+        prepared = key;
     }
     const std::string out = path + ".converted";
     mainfo->sdInputFile->setvalue(QString::fromStdString(path));
@@ -57,9 +69,20 @@ void convertFile(const std::string& path)
     nodrellbench::keep(dialogs.messages[0]);
 }
 
+void convertAll(const std::string& path)
+{
+    convertFile(path, false);
+}
+
+void convertSelect3(const std::string& path)
+{
+    convertFile(path, true);
+}
+
 } // namespace
 
-NODRELL_BENCH_CASE("convert-narrow", "narrow", convertFile);
-NODRELL_BENCH_CASE("convert-quoted", "quoted", convertFile);
+NODRELL_BENCH_CASE("convert-narrow", "narrow", convertAll);
+NODRELL_BENCH_CASE("convert-quoted", "quoted", convertAll);
+NODRELL_BENCH_CASE("convert-select3", "narrow", convertSelect3);
 
 #endif

@@ -1,5 +1,6 @@
 #include "datagen.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -223,6 +224,21 @@ int generateData(const std::string& dir, long mb)
     const std::uint64_t narrow = static_cast<std::uint64_t>(mb) * mega;
     const std::uint64_t quarter = std::max<std::uint64_t>(narrow / 4, mega);
     const std::uint64_t tenth = std::max<std::uint64_t>(narrow / 10, mega);
+    const std::uint64_t sample = std::min<std::uint64_t>(narrow, 100 * mega);
+    const std::uint64_t sampleQuoted = std::min<std::uint64_t>(quarter, 100 * mega);
+
+    const auto narrowBody = [](Writer& w, Rng& rng, std::uint64_t bytes) {
+        for (std::uint64_t id = 1; w.written() < bytes; ++id) {
+            narrowLine(w.buf(), rng, id, 10);
+            w.maybeFlush();
+        }
+    };
+    const auto quotedBody = [](Writer& w, Rng& rng, std::uint64_t bytes) {
+        for (std::uint64_t id = 1; w.written() < bytes; ++id) {
+            quotedLine(w.buf(), rng, id);
+            w.maybeFlush();
+        }
+    };
 
     struct Job {
         const char* key;
@@ -230,13 +246,10 @@ int generateData(const std::string& dir, long mb)
         std::function<void(Writer&, Rng&, std::uint64_t)> body;
     };
     const Job jobs[] = {
-        { "narrow", narrow,
-            [](Writer& w, Rng& rng, std::uint64_t bytes) {
-                for (std::uint64_t id = 1; w.written() < bytes; ++id) {
-                    narrowLine(w.buf(), rng, id, 10);
-                    w.maybeFlush();
-                }
-            } },
+        { "narrow", narrow, narrowBody },
+        // The start of the narrow file, for slow peers and for memory on a small file.
+        { "sample", sample, narrowBody },
+        { "tiny", mega, narrowBody },
         { "wide", quarter,
             [](Writer& w, Rng& rng, std::uint64_t bytes) {
                 for (std::uint64_t id = 1; w.written() < bytes; ++id) {
@@ -244,13 +257,8 @@ int generateData(const std::string& dir, long mb)
                     w.maybeFlush();
                 }
             } },
-        { "quoted", quarter,
-            [](Writer& w, Rng& rng, std::uint64_t bytes) {
-                for (std::uint64_t id = 1; w.written() < bytes; ++id) {
-                    quotedLine(w.buf(), rng, id);
-                    w.maybeFlush();
-                }
-            } },
+        { "quoted", quarter, quotedBody },
+        { "sample-quoted", sampleQuoted, quotedBody },
         { "longline", tenth,
             [](Writer& w, Rng& rng, std::uint64_t bytes) {
                 for (std::uint64_t id = 1; w.written() < bytes; ++id) {

@@ -6,7 +6,8 @@ namespace nodrellbench
 {
 
 // Writes the data files that are missing from dir: narrow.csv of `mb` MB, wide, quoted and dirty of a quarter
-// of that, longline of a tenth. The content depends on nothing but the sizes.
+// of that, longline of a tenth; sample and sample-quoted, the first 100 MB (at most) of narrow and quoted; tiny,
+// the first MB of narrow. The content depends on nothing but the sizes.
 int generateData(const std::string& dir, long mb);
 
 } // namespace nodrellbench

@@ -39,5 +39,6 @@ void loadFile(const std::string& path)
 } // namespace
 
 NODRELL_BENCH_CASE("load-narrow", "narrow", loadFile);
+NODRELL_BENCH_CASE("load-quoted", "quoted", loadFile);
 
 #endif
