@@ -1,7 +1,7 @@
 # A new user types `make run` or `make test`; everything else is CMake.
 JOBS ?= $(shell nproc)
 
-.PHONY: run build test bench fuzz format clean
+.PHONY: run build test memcheck bench fuzz format clean
 
 run: build
 	./build/release/src/Nodrell
@@ -16,6 +16,17 @@ test:
 	cmake --preset asan
 	cmake --build --preset asan -j$(JOBS)
 	ctest --preset asan -j$(JOBS)
+	$(MAKE) memcheck
+
+# The run-time and logic tests once more, unsanitized, under valgrind's memcheck.
+memcheck:
+	scripts/install-deps.sh build test
+	cmake -S . -B build/memcheck -DCMAKE_BUILD_TYPE=Debug -DNODRELL_TESTS=ON -DNODRELL_GUI=OFF
+	cmake --build build/memcheck -j$(JOBS) --target nodrell_rtl_tests nodrell_logic_tests
+	for t in nodrell_rtl_tests nodrell_logic_tests; do \
+		NODRELL_TEST_DATA=$(CURDIR)/tests/data valgrind -q --error-exitcode=1 --leak-check=full \
+			--suppressions=tests/reliability_memcheck.supp build/memcheck/tests/$$t --gtest_brief=1 || exit 1; \
+	done
 
 bench:
 	scripts/install-deps.sh build bench

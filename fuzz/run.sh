@@ -35,9 +35,11 @@ for seeds in "$here"/corpus/*/; do
         grep -E "stat::number_of_executed_units|Done [0-9]+ runs" "$scratch/$target.log" | tail -n 1 || true
     fi
 done
+ran=$(find "$here/corpus" -mindepth 1 -maxdepth 1 -type d | wc -l)
 if [ ${#failed[@]} -gt 0 ]; then
     echo "fuzzing found faults in: ${failed[*]} (inputs in $artifacts)" >&2
+    echo "fuzz: $((ran - ${#failed[@]})) passed, ${#failed[@]} failed"
     exit 1
 fi
 rm -rf "$scratch"
-echo "fuzzing: ${#failed[@]} failed, every target ran ${seconds}s clean"
+echo "fuzz: $ran passed, 0 failed"
