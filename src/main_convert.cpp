@@ -153,11 +153,12 @@ void tmainfo::ConvertFile(QObject* Sender)
         const std::string_view line = FINPUTFILE.readLine();
         ++lineNumber;
         SLCSV.Clear();
-        SLCSV.setDelimitedText(line);
+        SLCSV.setBufferedText(line);
         if (SLCSV.Count() == 0)
             continue;
 
-        const bool plain = logic::fieldsArePlain(line, SLCSV.Delimiter, SDELIMITEROUT);
+        // The split has looked for the quote already.
+        const bool plain = !SLCSV.holdsQuote() && logic::unquotedFieldsArePlain(line, SLCSV.Delimiter, SDELIMITEROUT);
         if (copies && plain && SLCSV.Count() == N) {
             FOUTPUTFILE.writeLine(line);
             ++ICOUNT;

@@ -93,7 +93,7 @@ void tmainfo::btnCloseOnExecute(QObject*)
 
     // The first line always captions the listing, even in an empty file, and is never listed itself.
     IRECORDS = 0;
-    record.setDelimitedText(file.readLine());
+    record.setBufferedText(file.readLine());
     countline();
     tk::tfixrow& header = sgRecords->fixrow(-2);
     for (int i = 0; i < record.Count(); ++i)
@@ -103,7 +103,7 @@ void tmainfo::btnCloseOnExecute(QObject*)
     tk::tfixcol& linenumbers = sgRecords->fixcol(-2);
     tk::tfixcol& fieldcounts = sgRecords->fixcol(-1);
     while (!file.eof()) {
-        record.setDelimitedText(file.readLine());
+        record.setBufferedText(file.readLine());
         countline();
         if (record.Count() == IHEADERCOLUMNS)
             continue;

@@ -46,7 +46,7 @@ bool readRecord(rtl::TextFile& file, rtl::TStringList& record, std::int64_t& lin
         record.Clear();
         return false;
     }
-    record.setDelimitedText(file.readLine());
+    record.setBufferedText(file.readLine());
     ++lines;
     return true;
 }
@@ -65,7 +65,7 @@ void countRemainingRecords(
             counts.enter(0);
             continue;
         }
-        record.setDelimitedText(line);
+        record.setBufferedText(line);
         counts.enter(record.Count());
     }
 }

@@ -113,6 +113,15 @@ bool fieldsArePlain(std::string_view line, char inputDelimiter, char outputDelim
         return true;
     if (holds(p, n, '"'))
         return false;
+    return unquotedFieldsArePlain(line, inputDelimiter, outputDelimiter);
+}
+
+bool unquotedFieldsArePlain(std::string_view line, char inputDelimiter, char outputDelimiter)
+{
+    const char* p = line.data();
+    const std::size_t n = line.size();
+    if (n == 0)
+        return true;
     if (inputDelimiter != ',' && holds(p, n, ','))
         return false;
     return outputDelimiter == inputDelimiter || outputDelimiter == ',' || !holds(p, n, outputDelimiter);

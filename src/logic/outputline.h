@@ -34,6 +34,8 @@ struct ColumnMap {
 // True when no field split from the line can need encoding: the line holds no double quote, and no comma or
 // output delimiter that is not the input delimiter (an unquoted field never holds the input delimiter).
 bool fieldsArePlain(std::string_view line, char inputDelimiter, char outputDelimiter);
+// The same for a line already known to hold no double quote.
+bool unquotedFieldsArePlain(std::string_view line, char inputDelimiter, char outputDelimiter);
 
 // True when output columns 1 to count are input columns 1 to count in order. A plain line (fieldsArePlain)
 // whose field count is `count` and whose delimiter is the output delimiter is then its own output line.

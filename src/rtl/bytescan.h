@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
@@ -27,13 +28,17 @@ inline ScanLevel scanLevel() noexcept
     return level >= 0 ? static_cast<ScanLevel>(level) : detail::detectScanLevel();
 }
 
+// Bytes after a line that a scan may read and then ignore. A line that TextFile::readLine gives has them.
+constexpr std::size_t kReadAhead = 64;
+
 // The best level this processor and system support.
 ScanLevel bestScanLevel() noexcept;
 
 // Uses `level`, or the best supported one when it is higher; gives the level now in force.
 ScanLevel setScanLevel(ScanLevel level) noexcept;
 
-// Where two byte values stand among the 64 bytes from s, bit 0 for s[0]. All 64 bytes are read.
+// Where two byte values stand among the 64 bytes from s, bit 0 for s[0]. All 64 bytes are read; copyMasks
+// also copies them to `to`.
 template <ScanLevel L> struct Scan64;
 
 template <> struct Scan64<ScanLevel::Plain> {
@@ -45,6 +50,11 @@ template <> struct Scan64<ScanLevel::Plain> {
             ma |= std::uint64_t(s[k] == a) << k;
             mb |= std::uint64_t(s[k] == b) << k;
         }
+    }
+    static inline void copyMasks(const char* s, char* to, char a, char b, std::uint64_t& ma, std::uint64_t& mb)
+    {
+        std::memcpy(to, s, 64);
+        masks(to, a, b, ma, mb);
     }
     static inline std::uint64_t either(const char* s, char a, char b)
     {
@@ -65,6 +75,19 @@ template <> struct Scan64<ScanLevel::Sse2> {
         mb = 0;
         for (unsigned part = 0; part < 4; ++part) {
             const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * part));
+            ma |= std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, va)))) << (16 * part);
+            mb |= std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, vb)))) << (16 * part);
+        }
+    }
+    static inline void copyMasks(const char* s, char* to, char a, char b, std::uint64_t& ma, std::uint64_t& mb)
+    {
+        const __m128i va = _mm_set1_epi8(a);
+        const __m128i vb = _mm_set1_epi8(b);
+        ma = 0;
+        mb = 0;
+        for (unsigned part = 0; part < 4; ++part) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * part));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16 * part), block);
             ma |= std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, va)))) << (16 * part);
             mb |= std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, vb)))) << (16 * part);
         }
@@ -91,6 +114,20 @@ template <> struct Scan64<ScanLevel::Avx2> {
         const __m256i vb = _mm256_set1_epi8(b);
         const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
         const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32));
+        ma = std::uint64_t(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, va))))
+            | std::uint64_t(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, va)))) << 32;
+        mb = std::uint64_t(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, vb))))
+            | std::uint64_t(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, vb)))) << 32;
+    }
+    __attribute__((target("avx2"))) static inline void copyMasks(
+        const char* s, char* to, char a, char b, std::uint64_t& ma, std::uint64_t& mb)
+    {
+        const __m256i va = _mm256_set1_epi8(a);
+        const __m256i vb = _mm256_set1_epi8(b);
+        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), lo);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), hi);
         ma = std::uint64_t(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, va))))
             | std::uint64_t(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, va)))) << 32;
         mb = std::uint64_t(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, vb))))

@@ -93,34 +93,68 @@ struct SplitPaths {
         }
     };
 
-    // Up to the first quote, the fields are the stretches between delimiters, taken straight from the masks;
-    // from the field that holds the first quote on, the general steps take over.
-    template <ScanLevel L> static inline void split(TStringList& list, std::size_t n)
+    static inline std::size_t afterBit(std::uint64_t m, std::size_t pos)
     {
-        const char* const s = list.m_storage.data();
-        Window<L> w { s, n, list.Delimiter, list.QuoteChar };
+        return pos + (m ? static_cast<std::size_t>(__builtin_ctzll(m)) : 64);
+    }
+
+    // Adds a field for each delimiter in the mask (bit 0 at pos), the first from fieldStart on, and gives
+    // where the field after the last one starts. Eight entries are written whether or not the mask has that
+    // many, so that the usual count costs no mispredicted loop exit; the unused ones are never counted.
+    static inline std::size_t emitFields(TStringList& list, std::uint64_t m, std::size_t pos, std::size_t fieldStart)
+    {
+        if (list.m_count + 64 > list.m_fields.capacity())
+            list.growFields(list.m_count + 64);
+        TStringList::Field* out = list.m_fields.data() + list.m_count;
+        const auto count = static_cast<std::size_t>(__builtin_popcountll(m));
+        const std::size_t next = pos + 64 - static_cast<std::size_t>(__builtin_clzll(m));
+        std::size_t start = fieldStart;
+        do {
+            const std::size_t at = pos + static_cast<std::size_t>(__builtin_ctzll(m));
+            *out++ = TStringList::Field { start, at - start };
+            start = at + 1;
+            m &= m - 1;
+        } while (m);
+        list.m_count += count;
+        return next;
+    }
+
+    // Up to the first quote, the fields are the stretches between delimiters, taken straight from the masks;
+    // from the field that holds the first quote on, the general steps take over. With `src`, the line is read
+    // from there and copied into the storage on the way; without, it is in the storage already.
+    template <ScanLevel L> static inline void split(TStringList& list, const char* src, std::size_t n)
+    {
+        char* const s = list.m_storage.data();
+        const char d = list.Delimiter;
+        const char q = list.QuoteChar;
         std::size_t fieldStart = 0;
         for (std::size_t pos = 0; pos < n; pos += 64) {
-            w.load(pos);
-            std::uint64_t dm = w.dm;
-            const std::uint64_t qm = w.qm;
-            if (qm)
-                dm &= (std::uint64_t(1) << __builtin_ctzll(qm)) - 1;
-            if (dm) {
-                if (list.m_count + 64 > list.m_fields.capacity())
-                    list.growFields(list.m_count + 64);
-                TStringList::Field* out = list.m_fields.data() + list.m_count;
-                do {
-                    const std::size_t at = pos + static_cast<std::size_t>(__builtin_ctzll(dm));
-                    *out++ = TStringList::Field { fieldStart, at - fieldStart };
-                    fieldStart = at + 1;
-                    dm &= dm - 1;
-                } while (dm);
-                list.m_count = static_cast<std::size_t>(out - list.m_fields.data());
+            std::uint64_t dm;
+            std::uint64_t qm;
+            if (src)
+                Scan64<L>::copyMasks(src + pos, s + pos, d, q, dm, qm);
+            else
+                Scan64<L>::masks(s + pos, d, q, dm, qm);
+            if (n - pos < 64) {
+                const std::uint64_t keep = (std::uint64_t(1) << (n - pos)) - 1;
+                dm &= keep;
+                qm &= keep;
             }
+            std::uint64_t before = dm;
+            if (qm)
+                before &= (std::uint64_t(1) << __builtin_ctzll(qm)) - 1;
+            if (before)
+                fieldStart = emitFields(list, before, pos, fieldStart);
             if (qm) {
+                list.m_quoted = true;
+                if (src && n - pos > 64)
+                    std::memcpy(s + pos + 64, src + pos + 64, n - pos - 64 + kReadAhead);
+                Window<L> w { s, n, d, q };
+                w.base = pos;
+                w.dm = dm;
+                w.qm = qm;
                 // Resume as if the delimiter before this field had just ended the previous one.
-                splitQuoted(list, w, fieldStart == 0 ? 0 : fieldStart - 1, fieldStart == 0);
+                quoted(list, w, fieldStart == 0 ? 0 : fieldStart - 1, fieldStart == 0);
                 return;
             }
         }
@@ -181,17 +215,54 @@ struct SplitPaths {
         }
     }
 
-    static void plain(TStringList& list, std::size_t n) { split<ScanLevel::Plain>(list, n); }
-#ifdef NODRELL_SCAN_X86
-    static void sse2(TStringList& list, std::size_t n)
+    // The general steps stay out of the plain lines' path, which then keeps its values in registers.
+    static void quoted(TStringList& list, Window<ScanLevel::Plain>& w, std::size_t i, bool first)
     {
-        split<ScanLevel::Sse2>(list, n);
+        splitQuoted(list, w, i, first);
     }
-    __attribute__((target("avx2"), flatten)) static void avx2(TStringList& list, std::size_t n)
+#ifdef NODRELL_SCAN_X86
+    static void quoted(TStringList& list, Window<ScanLevel::Sse2>& w, std::size_t i, bool first)
     {
-        split<ScanLevel::Avx2>(list, n);
+        splitQuoted(list, w, i, first);
+    }
+    __attribute__((target("avx2"), flatten, noinline)) static void quoted(
+        TStringList& list, Window<ScanLevel::Avx2>& w, std::size_t i, bool first)
+    {
+        splitQuoted(list, w, i, first);
     }
 #endif
+
+    static void plain(TStringList& list, const char* src, std::size_t n)
+    {
+        split<ScanLevel::Plain>(list, src, n);
+    }
+#ifdef NODRELL_SCAN_X86
+    static void sse2(TStringList& list, const char* src, std::size_t n)
+    {
+        split<ScanLevel::Sse2>(list, src, n);
+    }
+    __attribute__((target("avx2,bmi,popcnt"), flatten)) static void avx2(
+        TStringList& list, const char* src, std::size_t n)
+    {
+        split<ScanLevel::Avx2>(list, src, n);
+    }
+#endif
+
+    static void dispatch(TStringList& list, const char* src, std::size_t n)
+    {
+        switch (scanLevel()) {
+#ifdef NODRELL_SCAN_X86
+        case ScanLevel::Avx2:
+            avx2(list, src, n);
+            break;
+        case ScanLevel::Sse2:
+            sse2(list, src, n);
+            break;
+#endif
+        default:
+            plain(list, src, n);
+        }
+    }
 };
 
 // The line is copied once into the storage, so the fields stay valid whatever the caller does with its buffer
@@ -201,6 +272,7 @@ struct SplitPaths {
 void TStringList::setDelimitedText(std::string_view line)
 {
     m_count = 0;
+    m_quoted = false;
     const std::size_t n = line.size();
     if (n == 0)
         return;
@@ -215,23 +287,29 @@ void TStringList::setDelimitedText(std::string_view line)
     // The spare bytes are scanned with the line's end and then masked off; they are set so that no byte
     // read is undefined.
     std::memset(s + n, 0, kPad);
-    switch (scanLevel()) {
-#ifdef NODRELL_SCAN_X86
-    case ScanLevel::Avx2:
-        SplitPaths::avx2(*this, n);
-        break;
-    case ScanLevel::Sse2:
-        SplitPaths::sse2(*this, n);
-        break;
-#endif
-    default:
-        SplitPaths::plain(*this, n);
+    SplitPaths::dispatch(*this, nullptr, n);
+}
+
+void TStringList::setBufferedText(std::string_view line)
+{
+    m_count = 0;
+    m_quoted = false;
+    const std::size_t n = line.size();
+    if (n == 0)
+        return;
+    if (m_storage.data() && line.data() >= m_storage.data() && line.data() < m_storage.data() + m_storage.capacity()) {
+        setDelimitedText(line);
+        return;
     }
+    if (2 * n + kPad + 16 > m_storage.capacity())
+        reserveStorage(2 * n + kPad + 16);
+    SplitPaths::dispatch(*this, line.data(), n);
 }
 
 void TStringList::Clear()
 {
     m_count = 0;
+    m_quoted = false;
 }
 
 } // namespace rtl

@@ -31,7 +31,12 @@ public:
     // Replaces every field with the fields of the line. The fields stay valid until the next call, whatever
     // becomes of the bytes the line was given in.
     void setDelimitedText(std::string_view line);
+    // The same for a line followed by kReadAhead bytes that may be read (TextFile::readLine's lines are), so
+    // that the copy and the scan are one pass.
+    void setBufferedText(std::string_view line);
     void Clear();
+    // True when the last line given held QuoteChar.
+    bool holdsQuote() const noexcept { return m_quoted; }
     int Count() const noexcept { return static_cast<int>(m_count); }
     // Throws EStringListError for an index below 0 or not below Count().
     std::string_view operator[](long long index) const
@@ -63,6 +68,7 @@ private:
     std::string m_scratch; // only for a line that is one of this list's own fields
     GrowBuffer<Field> m_fields; // the first m_count entries are the fields
     std::size_t m_count = 0;
+    bool m_quoted = false;
 };
 
 } // namespace rtl

@@ -3,6 +3,7 @@
 #include "rtl/bytescan.h"
 #include "rtl/charset.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -25,28 +26,39 @@ namespace
     constexpr int kNotForInput = 104;
     constexpr int kNotForOutput = 105;
 
-    // Bytes after the buffer's capacity, so that a 64-byte step that starts inside it stays inside the vector.
+    // Bytes after the buffer's capacity, so that a 64-byte step that starts inside it stays inside the vector,
+    // and a line ending at the buffer's end still has its read-ahead bytes.
     constexpr std::size_t kPad = 64;
+    static_assert(kPad >= kReadAhead);
+
+    // Where LF and CR stand among words * 64 bytes from s, one word per 64 bytes, bit 0 for the first byte.
+    template <ScanLevel L> inline void terminatorMasksWith(const char* s, std::size_t words, std::uint64_t* out)
+    {
+        for (std::size_t w = 0; w < words; ++w)
+            out[w] = Scan64<L>::either(s + 64 * w, '\n', '\r');
+    }
 
 #ifdef NODRELL_SCAN_X86
-    __attribute__((target("avx2"))) std::uint64_t terminatorMaskAvx2(const char* s)
+    __attribute__((target("avx2"), flatten)) void terminatorMasksAvx2(
+        const char* s, std::size_t words, std::uint64_t* out)
     {
-        return Scan64<ScanLevel::Avx2>::either(s, '\n', '\r');
+        terminatorMasksWith<ScanLevel::Avx2>(s, words, out);
     }
 #endif
 
-    // Where LF and CR stand among 64 bytes, bit 0 for the first.
-    inline std::uint64_t terminatorMask(const char* s)
+    inline void terminatorMasks(const char* s, std::size_t words, std::uint64_t* out)
     {
         switch (scanLevel()) {
 #ifdef NODRELL_SCAN_X86
         case ScanLevel::Avx2:
-            return terminatorMaskAvx2(s);
+            terminatorMasksAvx2(s, words, out);
+            break;
         case ScanLevel::Sse2:
-            return Scan64<ScanLevel::Sse2>::either(s, '\n', '\r');
+            terminatorMasksWith<ScanLevel::Sse2>(s, words, out);
+            break;
 #endif
         default:
-            return Scan64<ScanLevel::Plain>::either(s, '\n', '\r');
+            terminatorMasksWith<ScanLevel::Plain>(s, words, out);
         }
     }
 
@@ -317,37 +329,43 @@ void TextFile::settleCR()
         ++m_pos;
 }
 
+// The line is followed by kReadAhead set bytes, so that a scan reading past its end reads nothing undefined.
 void TextFile::appendToLine(const char* data, std::size_t size)
 {
-    m_line.reserve(m_lineSize + size);
+    m_line.reserve(m_lineSize + size + kReadAhead);
     if (size)
         std::memcpy(m_line.data() + m_lineSize, data, size);
     m_lineSize += size;
+    std::memset(m_line.data() + m_lineSize, 0, kReadAhead);
 }
 
-// The first LF or CR at or after m_pos, or m_end. Terminators are found 64 bytes at a time and kept as a bit
-// mask, so that a line costs a bit scan rather than a search of its own.
+// The first LF or CR at or after m_pos, or m_end. Terminators are found for 8 KiB of the buffer at a time and
+// kept as bit masks, so that a line costs a bit scan rather than a search of its own.
 std::size_t TextFile::nextTerminator()
 {
-    const std::size_t from = m_pos;
-    if (!m_winValid || from < m_win || from >= m_win + 64) {
-        m_win = from & ~std::size_t(63);
-        m_winValid = false;
-    }
+    std::size_t from = m_pos;
     for (;;) {
-        if (!m_winValid) {
-            if (m_win >= m_end)
+        if (!m_winValid || from < m_win || from >= m_win + 64 * m_winWords) {
+            if (from >= m_end)
                 return m_end;
-            m_winMask = terminatorMask(m_buf.data() + m_win);
-            if (m_end - m_win < 64)
-                m_winMask &= (std::uint64_t(1) << (m_end - m_win)) - 1;
+            m_win = from & ~std::size_t(63);
+            // Whole 64-byte steps; the buffer's spare bytes hold the last one's overhang.
+            m_winWords = std::min(kWinWords, (m_end - m_win + 63) / 64);
+            terminatorMasks(m_buf.data() + m_win, m_winWords, m_winMasks);
+            const std::size_t last = m_win + 64 * (m_winWords - 1);
+            if (m_end - last < 64)
+                m_winMasks[m_winWords - 1] &= (std::uint64_t(1) << (m_end - last)) - 1;
             m_winValid = true;
         }
-        const std::uint64_t ahead = from > m_win ? m_winMask & (~std::uint64_t(0) << (from - m_win)) : m_winMask;
+        std::size_t w = (from - m_win) / 64;
+        std::uint64_t ahead = m_winMasks[w] & (~std::uint64_t(0) << ((from - m_win) % 64));
+        while (!ahead && ++w < m_winWords)
+            ahead = m_winMasks[w];
         if (ahead)
-            return m_win + static_cast<std::size_t>(__builtin_ctzll(ahead));
-        m_win += 64;
-        m_winValid = false;
+            return m_win + 64 * w + static_cast<std::size_t>(__builtin_ctzll(ahead));
+        from = m_win + 64 * m_winWords;
+        if (from >= m_end)
+            return m_end;
     }
 }
 
@@ -362,7 +380,7 @@ bool TextFile::eofSlow()
     return m_pos == m_end && !fill();
 }
 
-std::string_view TextFile::readLine()
+std::string_view TextFile::readLineSlow()
 {
     if (m_fd < 0)
         throw EInOutError(kNotOpen);

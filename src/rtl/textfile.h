@@ -54,9 +54,36 @@ public:
     // destruction without close(), removes the new file and leaves `path` exactly as it was.
     int openReplace(std::u16string_view path);
 
-    // The next line without its terminator (LF, CR LF, lone CR). The view stays valid until the next call.
+    // The next line without its terminator (LF, CR LF, lone CR). The view stays valid until the next call; the
+    // kReadAhead bytes after it may be read too (TStringList::setBufferedText does).
     // At end of file it gives the empty line and consumes nothing.
-    std::string_view readLine();
+    std::string_view readLine()
+    {
+        // A whole line inside the stretch whose terminators are known: a bit scan and no call.
+        if (m_winValid && !m_writing && !m_pendingCR && m_pos < m_end && m_pos >= m_win) {
+            const std::size_t rel = m_pos - m_win;
+            std::size_t w = rel / 64;
+            if (w < m_winWords) {
+                std::uint64_t ahead = m_winMasks[w] & (~std::uint64_t(0) << (rel % 64));
+                while (!ahead && ++w < m_winWords)
+                    ahead = m_winMasks[w];
+                if (ahead) {
+                    const std::size_t stop = m_win + 64 * w + static_cast<std::size_t>(__builtin_ctzll(ahead));
+                    const char* base = m_buf.data();
+                    const std::string_view line(base + m_pos, stop - m_pos);
+                    m_pos = stop + 1;
+                    if (base[stop] == '\r') {
+                        if (m_pos == m_end)
+                            m_pendingCR = true;
+                        else if (base[m_pos] == '\n')
+                            ++m_pos;
+                    }
+                    return line;
+                }
+            }
+        }
+        return readLineSlow();
+    }
     // True as soon as no byte is left to read.
     bool eof()
     {
@@ -71,6 +98,7 @@ public:
     bool isOpen() const noexcept { return m_fd >= 0; }
 
 private:
+    std::string_view readLineSlow();
     bool fill(); // reads more bytes into the buffer; false at end of file
     void flush();
     void writeAll(const char* data, std::size_t size);
@@ -87,10 +115,13 @@ private:
     bool m_pendingCR = false; // a CR ended the last line and its LF may start the next buffer load
     std::vector<char> m_buf; // m_cap bytes of data, then a few spare bytes for wide loads
     std::size_t m_cap;
-    // Terminator bits of the 64 buffer bytes from m_win, while m_winValid.
+    // Terminator bits of the buffer bytes from m_win on, one word per 64 bytes: m_winWords words while
+    // m_winValid. A stretch is scanned at once so that a line costs a bit scan, not a call.
+    static constexpr std::size_t kWinWords = 128;
     std::size_t m_win = 0;
-    std::uint64_t m_winMask = 0;
+    std::size_t m_winWords = 0;
     bool m_winValid = false;
+    std::uint64_t m_winMasks[kWinWords];
     std::size_t m_pos = 0;
     std::size_t m_end = 0;
     std::uint64_t m_written = 0; // bytes written to the file so far

@@ -25,9 +25,12 @@ protected:
     void TearDown() override { rtl::setScanLevel(rtl::bestScanLevel()); }
 };
 
-std::vector<std::string> fieldsOf(rtl::TStringList& list, std::string_view line)
+std::vector<std::string> fieldsOf(rtl::TStringList& list, std::string_view line, bool buffered = false)
 {
-    list.setDelimitedText(line);
+    if (buffered)
+        list.setBufferedText(line);
+    else
+        list.setDelimitedText(line);
     std::vector<std::string> out;
     for (int i = 0; i < list.Count(); ++i)
         out.emplace_back(list[i]);
@@ -63,6 +66,28 @@ TEST_P(ScanLevels, SplitsRandomLinesAsThePlainScanDoes)
             const std::string line = randomLine(rng, delimiter);
             const auto expected = splitWith(ScanLevel::Plain, line, delimiter);
             EXPECT_EQ(splitWith(GetParam(), line, delimiter), expected)
+                << "delimiter '" << delimiter << "' line [" << line << "]";
+            rtl::TStringList list;
+            list.Delimiter = delimiter;
+            list.setDelimitedText(line);
+            EXPECT_EQ(list.holdsQuote(), line.find('"') != std::string::npos) << line;
+        }
+    }
+}
+
+TEST_P(ScanLevels, SplitsALineReadInPlaceAsACopiedOne)
+{
+    std::mt19937 rng(4242);
+    rtl::TStringList inPlace;
+    for (const char delimiter : { ',', ';', '\t', '"' }) {
+        inPlace.Delimiter = delimiter;
+        for (int round = 0; round < 400; ++round) {
+            const std::string line = randomLine(rng, delimiter);
+            // The bytes after the line are read and must change nothing.
+            std::string buffer = line + randomLine(rng, delimiter) + std::string(rtl::kReadAhead, delimiter);
+            const auto expected = splitWith(ScanLevel::Plain, line, delimiter);
+            rtl::setScanLevel(GetParam());
+            EXPECT_EQ(fieldsOf(inPlace, std::string_view(buffer.data(), line.size()), true), expected)
                 << "delimiter '" << delimiter << "' line [" << line << "]";
         }
     }
@@ -103,8 +128,14 @@ TEST_P(ScanLevels, ReadsTheSameLinesAsThePlainScan)
         rtl::TextFile file(buffer);
         EXPECT_EQ(file.openReadBytes(path), 0);
         std::vector<std::string> lines;
-        while (!file.eof())
-            lines.emplace_back(file.readLine());
+        rtl::TStringList inPlace;
+        rtl::TStringList copied;
+        while (!file.eof()) {
+            const std::string_view line = file.readLine();
+            lines.emplace_back(line);
+            // Each line is also split where the reader holds it, read-ahead bytes and all.
+            EXPECT_EQ(fieldsOf(inPlace, line, true), fieldsOf(copied, lines.back()));
+        }
         return lines;
     };
     for (const std::size_t buffer : { std::size_t(7), std::size_t(64), std::size_t(100), std::size_t(4096) })
