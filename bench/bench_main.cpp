@@ -20,6 +20,7 @@
 #include <vector>
 
 #ifdef NODRELL_BENCH_GUI
+#include "main.h"
 #include "toolkit/application.h"
 
 #include <QApplication>
@@ -409,10 +410,16 @@ int main(int argc, char** argv)
     // The toolkit's own application object, so that windows made by the cases belong to it.
     tk::application(&argc, argv);
 #endif
+    int rc = 1;
     try {
-        return nodrellbench::run(argc, argv);
+        rc = nodrellbench::run(argc, argv);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "nodrell_bench: %s\n", e.what());
-        return 1;
     }
+#ifdef NODRELL_BENCH_GUI
+    // A window that a case left must go while the application object still exists.
+    tk::freeforms();
+    mainfo = nullptr;
+#endif
+    return rc;
 }

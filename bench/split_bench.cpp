@@ -20,7 +20,7 @@ void splitFile(const std::string& path)
     std::size_t fields = 0;
     std::size_t bytes = 0;
     while (!file.eof()) {
-        record.setDelimitedText(file.readLine());
+        record.setBufferedText(file.readLine());
         const int count = record.Count();
         fields += static_cast<std::size_t>(count);
         if (count > 0)
