@@ -1,6 +1,11 @@
 #include "logic/outputline.h"
 
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace logic
 {
@@ -62,6 +67,72 @@ namespace
         }
         return out;
     }
+
+#if defined(__SSE2__)
+    // Copies n bytes in steps of 16: reads and writes up to 15 bytes past either end.
+    inline char* copy16(char* out, const char* p, std::size_t n)
+    {
+        for (std::size_t t = 0; t < n; t += 16)
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i*>(out + t), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + t)));
+        return out + n;
+    }
+
+    // putField for a field of a record, which may be read 16 bytes past its end; `out` has 16 spare bytes
+    // past the field's room. Up to 64 bytes, the quotes and the bytes that need enclosing are found in one
+    // pass of 16-byte loads, and the bytes move in 16-byte steps.
+    char* putRecordField(char* out, std::string_view field, char delimiter)
+    {
+        const std::size_t n = field.size();
+        if (n == 0)
+            return out;
+        if (n > 64)
+            return putField(out, field, delimiter);
+        const char* p = field.data();
+        const __m128i qv = _mm_set1_epi8('"');
+        const __m128i cv = _mm_set1_epi8(',');
+        const __m128i dv = _mm_set1_epi8(delimiter);
+        std::uint64_t qm = 0;
+        std::uint64_t em = 0;
+        for (std::size_t t = 0; t < n; t += 16) {
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + t));
+            qm |= std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, qv)))) << t;
+            const __m128i e = _mm_or_si128(_mm_cmpeq_epi8(b, cv), _mm_cmpeq_epi8(b, dv));
+            em |= std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(e))) << t;
+        }
+        const std::uint64_t keep = n == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << n) - 1;
+        qm &= keep;
+        em &= keep;
+        if (qm) {
+            *out++ = '"';
+            std::size_t pos = 0;
+            do {
+                const std::size_t k = static_cast<std::size_t>(__builtin_ctzll(qm));
+                out = copy16(out, p + pos, k + 1 - pos);
+                *out++ = '"';
+                pos = k + 1;
+                qm &= qm - 1;
+            } while (qm);
+            out = copy16(out, p + pos, n - pos);
+            *out++ = '"';
+        } else if (em) {
+            *out++ = '"';
+            out = copy16(out, p, n);
+            *out++ = '"';
+        } else {
+            out = copy16(out, p, n);
+        }
+        return out;
+    }
+#else
+    char* putRecordField(char* out, std::string_view field, char delimiter)
+    {
+        return putField(out, field, delimiter);
+    }
+#endif
+
+    // What the 16-byte steps of putRecordField may write past the room of the last field.
+    constexpr std::size_t kStepSlack = 16;
 
     char* putFixedText(char* out, std::string_view text)
     {
@@ -152,13 +223,13 @@ void appendColumns(std::string& line, const rtl::TStringList& record, const Colu
             need += 3;
     }
     const std::size_t start = line.size();
-    line.resize(start + need);
+    line.resize(start + need + kStepSlack);
     char* out = line.data() + start;
     for (std::int32_t k = first; k < count; ++k) {
         const std::int32_t e = map.entry(k);
         if (e > 0) {
             const std::string_view field = record[static_cast<long long>(e) - 1];
-            out = plain ? put(out, field.data(), field.size()) : putField(out, field, delimiter);
+            out = plain ? put(out, field.data(), field.size()) : putRecordField(out, field, delimiter);
         } else if (e < 0) {
             out = putFixedText(out, fixedText(map, k));
         } else {

@@ -24,6 +24,8 @@ namespace
 
     // Bytes after the line in the storage: a 64-byte scan that starts inside the line stays inside them.
     constexpr std::size_t kPad = 64;
+    // A field at the line's end has the spare bytes after it; a rebuilt one has the storage's last 16.
+    static_assert(kPad >= TStringList::kFieldReadAhead && 16 >= TStringList::kFieldReadAhead);
 
     // Copies len bytes in steps of 16; may write up to 15 bytes past dst + len and read as far past src + len.
     inline void copyForward(char* dst, const char* src, std::size_t len)

@@ -38,6 +38,8 @@ public:
     // True when the last line given held QuoteChar.
     bool holdsQuote() const noexcept { return m_quoted; }
     int Count() const noexcept { return static_cast<int>(m_count); }
+    // Each field is followed by at least this many bytes of the list's storage that may be read.
+    static constexpr std::size_t kFieldReadAhead = 16;
     // Throws EStringListError for an index below 0 or not below Count().
     std::string_view operator[](long long index) const
     {

@@ -1,8 +1,11 @@
 #include "logic/outputline.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <numeric>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -24,6 +27,52 @@ TEST(PlainLine, QuoteFreeCheckAgreesWithTheWholeCheck)
         const bool quoted = line.find('"') != std::string::npos;
         EXPECT_EQ(logic::fieldsArePlain(line, in, out), !quoted && logic::unquotedFieldsArePlain(line, in, out))
             << "[" << line << "] in '" << in << "' out '" << out << "'";
+    }
+}
+
+// Record fields are encoded with steps that read past each field; the line must be what encoding each field
+// on its own gives, whatever the fields' lengths and where their quotes and delimiters fall.
+TEST(PlainLine, RecordColumnsEncodeAsEachFieldAlone)
+{
+    std::mt19937 rng(2024);
+    const char alphabet[] = { 'a', 'b', ',', ';', '"', ' ', 'z' };
+    rtl::TStringList record;
+    for (int round = 0; round < 3000; ++round) {
+        const char delimiter = round % 2 ? ';' : ',';
+        record.Delimiter = delimiter;
+        std::string input;
+        const int fields = 1 + static_cast<int>(rng() % 6);
+        for (int f = 0; f < fields; ++f) {
+            if (f)
+                input.push_back(delimiter);
+            const std::size_t n = rng() % 80;
+            const bool quoted = rng() % 2;
+            if (quoted)
+                input.push_back('"');
+            for (std::size_t i = 0; i < n; ++i) {
+                const char c = alphabet[rng() % std::size(alphabet)];
+                if (c == '"' && quoted)
+                    input += "\"\"";
+                else if (c != delimiter || quoted)
+                    input.push_back(c);
+            }
+            if (quoted)
+                input.push_back('"');
+        }
+        record.setDelimitedText(input);
+        std::vector<std::int32_t> columns(static_cast<std::size_t>(record.Count()));
+        std::iota(columns.begin(), columns.end(), 1);
+        std::reverse(columns.begin(), columns.end());
+        const std::vector<std::string> texts(columns.size());
+        const logic::ColumnMap map { columns, texts };
+        std::string line = "x";
+        logic::appendColumns(line, record, map, 0, record.Count(), ';');
+        std::string expected = "x";
+        for (const std::int32_t c : columns) {
+            logic::appendField(expected, record[c - 1], ';');
+            expected.push_back(';');
+        }
+        EXPECT_EQ(line, expected) << input;
     }
 }
 
