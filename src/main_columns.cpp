@@ -1,5 +1,6 @@
 #include "logic/columnmap.h"
 #include "main.h"
+#include "main_text.h"
 #include "rtl/charset.h"
 #include "rtl/sysutils.h"
 #include "toolkit/modal.h"
@@ -112,7 +113,7 @@ void tmainfo::btnNextOnExecute(QObject*)
         // A copy of the cell: a rejected cell's message replaces the copy, never what the user typed.
         std::string cell = rtl::fromUnicodeLossy(sgCSV->cell(i, 1).toStdU16String());
         if (!ValidateColumn(i, cell))
-            messages += QString::fromStdU16String(rtl::toUnicode(cell));
+            messages += widgetText(cell);
     }
     if (!messages.isEmpty()) {
         tk::showmessage(messages);

@@ -1,5 +1,6 @@
 #include "logic/quoterule.h"
 #include "main.h"
+#include "main_text.h"
 #include "rtl/charset.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
@@ -12,22 +13,6 @@
 
 namespace
 {
-
-std::u16string_view utf16(const QString& text)
-{
-    return { reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()) };
-}
-
-QString widgettext(std::string_view bytes)
-{
-    const std::u16string text = rtl::toUnicode(bytes);
-    return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
-}
-
-QString numbertext(std::int64_t n)
-{
-    return QString::fromLatin1(rtl::IntToStr(n));
-}
 
 // The line counter is a 32-bit integer; a file of more lines wraps it rather than overflowing.
 void countline()
@@ -61,10 +46,10 @@ void preparelisting(tk::tstringgrid& grid, std::int32_t longest)
     // The corner entries of the header row may be missing from the stored layout; it needs one per fixed column.
     if (header.captionsfix.count() < grid.fixcolcount())
         header.captionsfix.setcount(grid.fixcolcount());
-    grid.setfixcaption(-2, -1, numbertext(IHEADERCOLUMNS));
+    grid.setfixcaption(-2, -1, decimal(IHEADERCOLUMNS));
     labels.captions.set(0, QStringLiteral("Action"));
     for (int k = 1; k < grid.datacolcount(); ++k)
-        labels.captions.set(k, QStringLiteral("Field ") + numbertext(k));
+        labels.captions.set(k, QStringLiteral("Field ") + decimal(k));
 }
 
 } // namespace
@@ -98,7 +83,7 @@ void tmainfo::btnCloseOnExecute(QObject*)
     tk::tfixrow& header = sgRecords->fixrow(-2);
     for (int i = 0; i < record.Count(); ++i)
         if (!record[i].empty())
-            header.captions.set(i + 1, widgettext(logic::shownField(record[i])));
+            header.captions.set(i + 1, widgetText(logic::shownField(record[i])));
 
     tk::tfixcol& linenumbers = sgRecords->fixcol(-2);
     tk::tfixcol& fieldcounts = sgRecords->fixcol(-1);
@@ -109,11 +94,11 @@ void tmainfo::btnCloseOnExecute(QObject*)
             continue;
         const int row = sgRecords->rowcount();
         sgRecords->setrowcount(row + 1);
-        linenumbers.captions.append(numbertext(IRECORDS));
-        fieldcounts.captions.append(numbertext(record.Count()));
+        linenumbers.captions.append(decimal(IRECORDS));
+        fieldcounts.captions.append(decimal(record.Count()));
         for (int i = 0; i < record.Count(); ++i)
             if (!record[i].empty())
-                sgRecords->setcell(i + 1, row, widgettext(logic::shownField(record[i])));
+                sgRecords->setcell(i + 1, row, widgetText(logic::shownField(record[i])));
     }
     file.close();
 }

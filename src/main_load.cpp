@@ -1,6 +1,7 @@
 #include "logic/fieldcounts.h"
 #include "logic/quoterule.h"
 #include "main.h"
+#include "main_text.h"
 #include "rtl/charset.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
@@ -13,21 +14,6 @@
 
 namespace
 {
-
-std::u16string_view utf16(const QString& text)
-{
-    return { reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()) };
-}
-
-QString widgetText(std::string_view bytes)
-{
-    return QString::fromStdU16String(rtl::toUnicode(bytes));
-}
-
-QString decimal(std::int64_t value)
-{
-    return QString::fromStdString(rtl::IntToStr(value));
-}
 
 // Handlers that must not react to the load's own assignments test BLOADING; it drops however the load ends.
 class LoadingFlag

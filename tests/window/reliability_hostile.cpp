@@ -52,7 +52,7 @@ TEST_F(Hostile, ByteOrderMarkStaysInTheFirstFieldAndKeepsItsQuotes)
 }
 
 // The mark is a character of the first field like any other, so the caption begins with it too.
-TEST_F(Hostile, DISABLED_ByteOrderMarkIsShownAsTheFirstCharacterOfTheCaption)
+TEST_F(Hostile, ByteOrderMarkIsShownAsTheFirstCharacterOfTheCaption)
 {
     ScopedLocale utf8("C.UTF-8");
     inputBytes("\xef\xbb\xbf\"Name\",b\nx,y\n");
