@@ -80,3 +80,12 @@ std::vector<QString> WindowTest::column(tk::tstringgrid* grid, int col)
         out.push_back(grid->cell(col, r));
     return out;
 }
+
+std::vector<QString> WindowTest::captions() const
+{
+    std::vector<QString> out;
+    const tk::tcaptionlist& list = w->sgCSV->fixrow(-1).captions;
+    for (int i = 0; i < list.count(); ++i)
+        out.push_back(list[i]);
+    return out;
+}

@@ -12,7 +12,8 @@
 
 // A fresh main window for every test, created as the program creates it, with the dialogs and message boxes
 // answered by a script that records what they showed.
-class WindowTest : public ::testing::Test {
+class WindowTest : public ::testing::Test
+{
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -31,6 +32,8 @@ protected:
 
     // The texts of a grid's column, data rows only.
     static std::vector<QString> column(tk::tstringgrid* grid, int col);
+    // The captions the preview shows above its columns.
+    std::vector<QString> captions() const;
 
     tk::scriptedmodal dialogs;
     std::filesystem::path dir;

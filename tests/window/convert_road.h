@@ -54,13 +54,14 @@ protected:
 
     QString lastMessage() const { return dialogs.messages.empty() ? QString() : dialogs.messages.back(); }
 
-    // The names in the test's folder, to see that a failed conversion leaves no stray file behind.
-    std::vector<std::string> folder() const
+    // The names in a folder, to see that a failed conversion leaves no stray file behind.
+    std::vector<std::string> folder(const std::filesystem::path& where) const
     {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dir))
+        for (const auto& entry : std::filesystem::directory_iterator(where))
             names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
+    std::vector<std::string> folder() const { return folder(dir); }
 };

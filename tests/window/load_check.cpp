@@ -32,15 +32,6 @@ protected:
         return out;
     }
 
-    std::vector<QString> captions() const
-    {
-        std::vector<QString> out;
-        const tk::tcaptionlist& list = w->sgCSV->fixrow(-1).captions;
-        for (int i = 0; i < list.count(); ++i)
-            out.push_back(list[i]);
-        return out;
-    }
-
     std::vector<QString> previewRow(int row) const
     {
         std::vector<QString> out;
