@@ -1,3 +1,4 @@
+#include "columns_support.h"
 #include "window_fixture.h"
 
 #include <QString>
@@ -8,41 +9,6 @@
 
 namespace
 {
-
-// A clean file of `width` columns: a header record and two data records.
-std::string csvOfWidth(int width)
-{
-    std::string header;
-    std::string record;
-    for (int i = 1; i <= width; ++i) {
-        header += (i > 1 ? "," : "") + ("h" + std::to_string(i));
-        record += (i > 1 ? "," : "") + ("v" + std::to_string(i));
-    }
-    return width == 0 ? std::string() : header + "\n" + record + "\n" + record + "\n";
-}
-
-enum class mode { all, select, homebank };
-
-tk::tbooleaneditradio* radioOf(tmainfo* w, mode m)
-{
-    switch (m) {
-    case mode::all:
-        return w->rbColumnsAll;
-    case mode::select:
-        return w->rbColumnsSelect;
-    case mode::homebank:
-        break;
-    }
-    return w->rbColumnsHomeBank;
-}
-
-std::vector<QString> selectionRow(tk::tstringgrid* grid)
-{
-    std::vector<QString> row;
-    for (int i = 0; i < grid->datacolcount(); ++i)
-        row.push_back(grid->cell(i, 1));
-    return row;
-}
 
 // The row with `cells` at their columns and every other cell empty.
 std::vector<QString> rowOf(int width, std::initializer_list<std::pair<int, const char*>> cells)

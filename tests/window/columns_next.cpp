@@ -1,3 +1,4 @@
+#include "columns_support.h"
 #include "rtl/charset.h"
 #include "window_fixture.h"
 
@@ -9,19 +10,6 @@
 
 namespace
 {
-
-std::string csvOfWidth(int width)
-{
-    std::string header;
-    std::string record;
-    for (int i = 1; i <= width; ++i) {
-        header += (i > 1 ? "," : "") + ("h" + std::to_string(i));
-        record += (i > 1 ? "," : "") + ("v" + std::to_string(i));
-    }
-    return width == 0 ? std::string() : header + "\n" + record + "\n";
-}
-
-enum class mode { all, select, homebank };
 
 const std::string kNonNumeric = "Non numeric column number detected";
 const std::string kOutOfRange = "Column value < 1 or > number of maxcolumns";
@@ -106,19 +94,6 @@ std::vector<NextCase> nextCases()
     };
 }
 
-tk::tbooleaneditradio* radioOf(tmainfo* w, mode m)
-{
-    return m == mode::all ? w->rbColumnsAll : m == mode::select ? w->rbColumnsSelect : w->rbColumnsHomeBank;
-}
-
-std::vector<QString> selectionRow(tk::tstringgrid* grid)
-{
-    std::vector<QString> row;
-    for (int i = 0; i < grid->datacolcount(); ++i)
-        row.push_back(grid->cell(i, 1));
-    return row;
-}
-
 class NextTest : public WindowTest, public ::testing::WithParamInterface<NextCase>
 {
 };
@@ -126,7 +101,7 @@ class NextTest : public WindowTest, public ::testing::WithParamInterface<NextCas
 TEST_P(NextTest, NextBuildsTheColumnMapOrReportsEveryRejectedCell)
 {
     const NextCase& c = GetParam();
-    inputBytes(csvOfWidth(c.width));
+    inputBytes(csvOfWidth(c.width, 1));
     radioOf(w, c.on)->box()->click();
     ASSERT_TRUE(radioOf(w, c.on)->value());
     if (c.cells) {
@@ -159,7 +134,7 @@ using ColumnMapNext = WindowTest;
 
 TEST_F(ColumnMapNext, EveryNextStartsFromAClearedMapOfThePreviewWidth)
 {
-    inputBytes(csvOfWidth(4));
+    inputBytes(csvOfWidth(4, 1));
     click(w->btnNext);
     ASSERT_EQ(ICOLUMNS, (std::vector<std::int32_t> { 1, 2, 3, 4 }));
 
@@ -169,7 +144,7 @@ TEST_F(ColumnMapNext, EveryNextStartsFromAClearedMapOfThePreviewWidth)
     EXPECT_EQ(ICOLUMNS, (std::vector<std::int32_t> { -1, 0, 0, 0 }));
     EXPECT_EQ(SCOLUMNS, (std::vector<std::string> { "x", "", "", "" }));
 
-    inputBytes(csvOfWidth(2), "narrow.csv");
+    inputBytes(csvOfWidth(2, 1), "narrow.csv");
     click(w->btnNext);
     EXPECT_EQ(ICOLUMNS, (std::vector<std::int32_t> { 1, 2 }));
     EXPECT_EQ(SCOLUMNS, (std::vector<std::string> { "", "" }));
@@ -177,7 +152,7 @@ TEST_F(ColumnMapNext, EveryNextStartsFromAClearedMapOfThePreviewWidth)
 
 TEST_F(ColumnMapNext, RejectedCellsLeaveTheStepsAsTheyWere)
 {
-    inputBytes(csvOfWidth(3));
+    inputBytes(csvOfWidth(3, 1));
     click(w->btnNext);
     ASSERT_TRUE(w->swStep3->visible());
 
@@ -190,7 +165,7 @@ TEST_F(ColumnMapNext, RejectedCellsLeaveTheStepsAsTheyWere)
 
 TEST_F(ColumnMapNext, CellsAreTestedAsBytesOfTheProcessCharacterSet)
 {
-    inputBytes(csvOfWidth(9));
+    inputBytes(csvOfWidth(9, 1));
     w->rbColumnsHomeBank->box()->click();
     const QString fixed = QStringLiteral("1/Caf\u00e9 \u20ac");
     w->sgCSV->setcell(0, 1, fixed);
@@ -206,7 +181,7 @@ TEST_F(ColumnMapNext, CellsAreTestedAsBytesOfTheProcessCharacterSet)
 
 TEST_F(ColumnMapNext, GridWithoutASelectionRowEndsNextAfterClearingTheMap)
 {
-    inputBytes(csvOfWidth(3));
+    inputBytes(csvOfWidth(3, 1));
     click(w->btnNext);
     ASSERT_EQ(ICOLUMNS, (std::vector<std::int32_t> { 1, 2, 3 }));
     w->swStep3->setvisible(false);
