@@ -2,10 +2,8 @@
 
 #include "bench.h"
 #include "main.h"
-#include "rtl/stringlist.h"
-#include "rtl/textfile.h"
-#include "toolkit/application.h"
 #include "toolkit/modal.h"
+#include "window_case.h"
 
 #include <QString>
 #include <algorithm>
@@ -16,24 +14,12 @@
 namespace
 {
 
-// The number of fields of the file's first line, split as the conversion splits it.
-int firstLineWidth(const std::string& path)
-{
-    rtl::TextFile file;
-    if (file.openReadBytes(path) != 0)
-        throw std::runtime_error("cannot open " + path);
-    rtl::TStringList record;
-    record.setDelimitedText(file.readLine());
-    return record.Count();
-}
-
 // The conversion as Convert runs it on the real window: in the All mode with every column in order, or in the
 // Select mode with input columns 3, 1 and 2 as the output's three. The widgets and the map are set up
 // directly, once per file and mode; the output goes beside the input and is removed after each run.
 void convertFile(const std::string& path, bool select3)
 {
-    if (!mainfo)
-        tk::application().createform(mainfo);
+    ensureWindow();
     static std::string prepared;
     const std::string key = path + (select3 ? "#select3" : "#all");
     if (prepared != key) {

@@ -2,10 +2,8 @@
 
 #include "bench.h"
 #include "main.h"
-#include "rtl/stringlist.h"
-#include "rtl/textfile.h"
-#include "toolkit/application.h"
 #include "toolkit/modal.h"
+#include "window_case.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -14,23 +12,12 @@
 namespace
 {
 
-int firstLineWidth(const std::string& path)
-{
-    rtl::TextFile file;
-    if (file.openReadBytes(path) != 0)
-        throw std::runtime_error("cannot open " + path);
-    rtl::TStringList record;
-    record.setDelimitedText(file.readLine());
-    return record.Count();
-}
-
 // The Close button of the messages panel on the real window, timed up to and including the one refresh of the
 // grid. Instead of a whole load, the field-count table is given what the check finds in a file whose deviating
 // lines have one field more or one field less than the header.
 void listDeviatingLines(const std::string& path)
 {
-    if (!mainfo)
-        tk::application().createform(mainfo);
+    ensureWindow();
     static std::string prepared;
     if (prepared != path) {
         const int width = firstLineWidth(path);
