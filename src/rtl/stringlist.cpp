@@ -267,6 +267,12 @@ struct SplitPaths {
     }
 };
 
+// Whether the bytes lie in the buffer, as a line that is one of the list's own fields does.
+template <class Buffer> static bool holds(const Buffer& buffer, const char* p)
+{
+    return buffer.data() && p >= buffer.data() && p < buffer.data() + buffer.capacity();
+}
+
 // The line is copied once into the storage, so the fields stay valid whatever the caller does with its buffer
 // until the next call. Fields are offsets into that copy; a quoted field with doubled quotes is rebuilt in the
 // storage's second half, after the line and its spare bytes. Once the storage and the field buffer have grown to
@@ -278,7 +284,7 @@ void TStringList::setDelimitedText(std::string_view line)
     const std::size_t n = line.size();
     if (n == 0)
         return;
-    if (m_storage.data() && line.data() >= m_storage.data() && line.data() < m_storage.data() + m_storage.capacity()) {
+    if (holds(m_storage, line.data())) {
         // The line is one of this list's own fields: copy it out of the way first.
         m_scratch.assign(line.data(), n);
         line = m_scratch;
@@ -299,7 +305,7 @@ void TStringList::setBufferedText(std::string_view line)
     const std::size_t n = line.size();
     if (n == 0)
         return;
-    if (m_storage.data() && line.data() >= m_storage.data() && line.data() < m_storage.data() + m_storage.capacity()) {
+    if (holds(m_storage, line.data())) {
         setDelimitedText(line);
         return;
     }
