@@ -14,6 +14,17 @@ std::string nineColumns(const std::string& date, const std::string& who, const s
 
 class Convert : public ConvertRoad
 {
+protected:
+    // Output and Convert after the column step, for the records alone: Output switches the header on again
+    // for a file with field names, so it is turned off. Gives the output's bytes.
+    std::string convertRecords()
+    {
+        const QString out = path("output.csv");
+        chooseOutput(out);
+        toggle(w->beOutputHeaders);
+        convert();
+        return readFile(out);
+    }
 };
 
 TEST_F(Convert, AllModeCopiesEveryRecordAndReports)
@@ -207,12 +218,7 @@ TEST_F(Convert, SelectModeWritesFixedTextFieldAndUnassignedColumns)
     selectCells({ "2", "", "1/X" });
     next();
     ASSERT_TRUE(w->swStep3->visible()) << lastMessage().toStdString();
-    const QString out = path("output.csv");
-    chooseOutput(out);
-    // Output switches the header on again, as the input has field names; leave it off for data alone.
-    toggle(w->beOutputHeaders);
-    convert();
-    EXPECT_EQ(readFile(out), "\"X\",a,\"\"\n");
+    EXPECT_EQ(convertRecords(), "\"X\",a,\"\"\n");
 }
 
 TEST_F(Convert, FixedTextHoldingQuotesAndCommasStaysOneField)
@@ -221,11 +227,7 @@ TEST_F(Convert, FixedTextHoldingQuotesAndCommasStaysOneField)
     selectCells({ "1/say \"hi\", ok", "2" });
     next();
     ASSERT_TRUE(w->swStep3->visible()) << lastMessage().toStdString();
-    const QString out = path("output.csv");
-    chooseOutput(out);
-    toggle(w->beOutputHeaders);
-    convert();
-    EXPECT_EQ(readFile(out), "\"say \"\"hi\"\", ok\",b\n");
+    EXPECT_EQ(convertRecords(), "\"say \"\"hi\"\", ok\",b\n");
 }
 
 TEST_F(Convert, CountBelowTheMappedColumnsLeavesTheRestOut)
@@ -234,11 +236,7 @@ TEST_F(Convert, CountBelowTheMappedColumnsLeavesTheRestOut)
     selectCells({ "1", "2", "3" });
     ASSERT_TRUE(w->ieMaxColumns->entertext(QStringLiteral("2")));
     next();
-    const QString out = path("output.csv");
-    chooseOutput(out);
-    toggle(w->beOutputHeaders);
-    convert();
-    EXPECT_EQ(readFile(out), "a,b\n");
+    EXPECT_EQ(convertRecords(), "a,b\n");
 }
 
 // A count above the map's length (left by a reload that found the file not clean) writes the missing
