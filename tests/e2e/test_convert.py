@@ -75,52 +75,45 @@ def expect_bytes(path, want, what):
     print(f"ok: {what}")
 
 
-def plain_file(program, folder):
-    source = os.path.join(folder, "plain.csv")
-    output = os.path.join(folder, "plain-out.csv")
+def convert_file(program, folder, name, data, mode, want, what):
+    """Loads the file, picks the column mode (None keeps All), and converts it through the real window."""
+    source = os.path.join(folder, name + ".csv")
+    output = os.path.join(folder, name + "-out.csv")
     with open(source, "wb") as f:
-        f.write(b'h1,h2,h3\na,"b,c",d\ne,"f""g",h\n')
+        f.write(data)
     with Session(program, screen=SCREEN) as s:
         main = s.window("Nodrell")
         choose_file(s, main, INPUT, source)
         time.sleep(0.5)
+        if mode is not None:
+            s.click(main, *mode)
+            time.sleep(0.5)
         s.click(main, *NEXT)
         time.sleep(0.5)
         choose_file(s, main, OUTPUT, output)
         time.sleep(0.5)
         convert(s, main, output)
-        # With field names in the input, the output header switch follows the input's.
-        expect_bytes(output, b'h1,h2,h3\na,"b,c",d\ne,"f""g",h\n', "a plain file converted in the All mode")
+        expect_bytes(output, want, what)
         s.close(main)
         if s.wait_exit(10) != 0:
             fail("the program did not end with status 0")
+
+
+def plain_file(program, folder):
+    # With field names in the input, the output header switch follows the input's.
+    convert_file(program, folder, "plain", b'h1,h2,h3\na,"b,c",d\ne,"f""g",h\n', None,
+                 b'h1,h2,h3\na,"b,c",d\ne,"f""g",h\n', "a plain file converted in the All mode")
 
 
 def home_bank_file(program, folder):
-    source = os.path.join(folder, "bank.csv")
-    output = os.path.join(folder, "bank-out.csv")
-    with open(source, "wb") as f:
-        f.write(b"Date,b,c,Name,e,f,g,h,Gross\n"
-                b"12/31/2020,2,3,Shop,5,6,7,8,-12.50\n"
-                b"1/2/2021,2,3,Cafe,5,6,7,8,3.20\n")
-    with Session(program, screen=SCREEN) as s:
-        main = s.window("Nodrell")
-        choose_file(s, main, INPUT, source)
-        time.sleep(0.5)
-        s.click(main, *HOME_BANK)
-        time.sleep(0.5)
-        s.click(main, *NEXT)
-        time.sleep(0.5)
-        choose_file(s, main, OUTPUT, output)
-        time.sleep(0.5)
-        convert(s, main, output)
-        expect_bytes(output,
-                     b'31-12-2020;"","",Shop,"",-12.50,"",""\n'
-                     b'2-1-2021;"","",Cafe,"",3.20,"",""\n',
-                     "a PayPal file converted in the Home Bank mode")
-        s.close(main)
-        if s.wait_exit(10) != 0:
-            fail("the program did not end with status 0")
+    convert_file(program, folder, "bank",
+                 b"Date,b,c,Name,e,f,g,h,Gross\n"
+                 b"12/31/2020,2,3,Shop,5,6,7,8,-12.50\n"
+                 b"1/2/2021,2,3,Cafe,5,6,7,8,3.20\n",
+                 HOME_BANK,
+                 b'31-12-2020;"","",Shop,"",-12.50,"",""\n'
+                 b'2-1-2021;"","",Cafe,"",3.20,"",""\n',
+                 "a PayPal file converted in the Home Bank mode")
 
 
 def main():
