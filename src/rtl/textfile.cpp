@@ -170,6 +170,11 @@ TextFile::TextFile(std::size_t bufferSize)
 
 TextFile::~TextFile()
 {
+    discard();
+}
+
+void TextFile::discard() noexcept
+{
     if (m_fd < 0)
         return;
     // Never finished: a new file is dropped and the target keeps what it held; a file written in place keeps
@@ -180,10 +185,7 @@ TextFile::~TextFile()
         } catch (const EInOutError&) {
         }
     }
-    if (m_replace.isOpen())
-        m_replace.abandon();
-    else
-        ::close(m_fd);
+    reset();
 }
 
 void TextFile::reset()

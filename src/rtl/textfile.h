@@ -97,6 +97,9 @@ public:
     void writeLine(std::string_view line);
     // Flushes a file open for writing, then releases it. Throws on a failed flush or close.
     void close();
+    // Releases the file without a word, as the destructor does: lines of a file written in place are flushed
+    // where they can be, and a file opened by openReplace is left as a failed close() leaves it.
+    void discard() noexcept;
     bool isOpen() const noexcept { return m_fd >= 0; }
 
 private:
