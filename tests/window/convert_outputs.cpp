@@ -92,6 +92,17 @@ public:
         m_reader.join();
     }
 
+    // Makes the row's output and walks to step 4 with it, or skips where this system cannot make it.
+    void prepareOutput(QString& out)
+    {
+        std::string skip;
+        const std::string name = GetParam().make(*this, skip);
+        if (!skip.empty())
+            GTEST_SKIP() << skip;
+        out = prepare(kLoaded);
+        ASSERT_EQ(out, path(name));
+    }
+
     std::string received;
     fs::path appendOnly;
     fs::path bindMount;
@@ -316,12 +327,10 @@ const OutputKind kKinds[] = {
 
 TEST_P(ConvertOutputs, SuccessfulConversionLeavesWhatAPlainOverwriteLeaves)
 {
-    std::string skip;
-    const std::string name = GetParam().make(*this, skip);
-    if (!skip.empty())
-        GTEST_SKIP() << skip;
-    const QString out = prepare(kLoaded);
-    ASSERT_EQ(out, path(name));
+    QString out;
+    prepareOutput(out);
+    if (IsSkipped() || HasFatalFailure())
+        return;
     convert();
     if (GetParam().refused) {
         EXPECT_EQ(lastMessage(), QStringLiteral("Output csv file open failed for: ") + out);
@@ -335,12 +344,10 @@ TEST_P(ConvertOutputs, SuccessfulConversionLeavesWhatAPlainOverwriteLeaves)
 
 TEST_P(ConvertOutputs, ConversionEndedByARecordLeavesWhatAPlainOverwriteLeaves)
 {
-    std::string skip;
-    const std::string name = GetParam().make(*this, skip);
-    if (!skip.empty())
-        GTEST_SKIP() << skip;
-    const QString out = prepare(kLoaded);
-    ASSERT_EQ(out, path(name));
+    QString out;
+    prepareOutput(out);
+    if (IsSkipped() || HasFatalFailure())
+        return;
     writeFile("input.csv", kFailing);
     convert();
     if (GetParam().refused) {
