@@ -9,8 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <vector>
 
 // The path the program's bytes take: a file read through a buffer of 1 byte up, each line split in place
@@ -97,13 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     const std::string_view content = in.rest();
     const logic::ColumnMap map { columns, texts };
 
-    static int fd = -1;
-    if (fd < 0)
-        fd = memfd_create("pipeline", 0);
-    FUZZ_CHECK(fd >= 0, "memfd_create");
-    FUZZ_CHECK(ftruncate(fd, 0) == 0, "ftruncate");
-    FUZZ_CHECK(pwrite(fd, content.data(), content.size(), 0) == static_cast<ssize_t>(content.size()), "pwrite");
-    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    const std::string path = fuzz::memoryFile(content);
     const auto lines = ref::lines(content);
 
     const rtl::ScanLevel before = rtl::scanLevel();
