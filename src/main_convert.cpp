@@ -124,7 +124,6 @@ void tmainfo::ConvertFile(QObject* Sender)
     rtl::TStringList SLCSV;
     SLCSV.Delimiter = rtl::DelimiterFromName(lbDelimiterIn->value().toStdU16String());
     SLCSV.QuoteChar = '"';
-    SLCSV.StrictDelimiter = true;
 
     rtl::TextFile FOUTPUTFILE;
     if (FOUTPUTFILE.openReplace(outputPath.toStdU16String()) != 0) {
