@@ -3,7 +3,7 @@
 #include "bench.h"
 #include "main.h"
 #include "toolkit/application.h"
-#include "toolkit/modal.h"
+#include "scriptedmodal.h"
 
 #include <QString>
 #include <stdexcept>

@@ -2,7 +2,7 @@
 
 #include "main.h"
 #include "toolkit/application.h"
-#include "toolkit/modal.h"
+#include "scriptedmodal.h"
 
 #include <QString>
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "toolkit/application.h"
 #include "toolkit/form.h"
-#include "toolkit/modal.h"
+#include "scriptedmodal.h"
 #include "toolkit/widgets.h"
 
 #include <QDir>
