@@ -107,7 +107,7 @@ void tmainfo::ieMaxColumnsOnSetValue(QObject*, int& avalue, bool& accept)
 void tmainfo::btnNextOnExecute(QObject*)
 {
     const int n = sgCSV->datacolcount();
-    logic::resetColumnMap({ ICOLUMNS, SCOLUMNS }, static_cast<std::size_t>(n));
+    COLUMNMAP.reset(static_cast<std::size_t>(n));
     QString messages;
     for (int i = 0; i < n; ++i) {
         // A copy of the cell: a rejected cell's message replaces the copy, never what the user typed.
@@ -129,7 +129,7 @@ bool tmainfo::ValidateColumn(std::int32_t ICOLUMN, std::string& SCOLUMN)
         mode = logic::columnmode::all;
     else if (rbColumnsHomeBank->value())
         mode = logic::columnmode::homebank;
-    auto message = logic::checkSelectionCell(ICOLUMN, SCOLUMN, mode, ieMaxColumns->value(), { ICOLUMNS, SCOLUMNS });
+    auto message = logic::checkSelectionCell(ICOLUMN, SCOLUMN, mode, ieMaxColumns->value(), COLUMNMAP);
     if (!message)
         return true;
     SCOLUMN = std::move(*message);
