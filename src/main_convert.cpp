@@ -14,7 +14,7 @@ const QString kSameFile = QStringLiteral("CSV input file and output file cannot 
 // destroy the file being read.
 bool sameAsInput(const QString& output, const QString& input)
 {
-    return output == input || rtl::sameFile(output.toStdU16String(), input.toStdU16String());
+    return output == input || rtl::sameFile(utf16(output), utf16(input));
 }
 
 } // namespace
@@ -44,14 +44,14 @@ void tmainfo::btnOutputOnExecute(QObject*)
 void tmainfo::btnConvertOnExecute(QObject* Sender)
 {
     const QString target = lbConvertTo->value();
-    if (target == QString::fromStdString(SCSV)) {
+    if (target == widgetText(SCSV)) {
         ConvertFile(Sender);
-    } else if (target == QString::fromStdString(SHOMEBANK)) {
+    } else if (target == widgetText(SHOMEBANK)) {
         if (rbColumnsHomeBank->value())
             ConvertFile(Sender);
         else
             tk::showmessage(QStringLiteral("You must select the output columns for HomeBank"));
-    } else if (target == QString::fromStdString(STAB)) {
+    } else if (target == widgetText(STAB)) {
         ConvertFile(Sender);
     } else {
         tk::showmessage(QStringLiteral("Unknown selection, try again."));
@@ -66,7 +66,7 @@ void tmainfo::ConvertFile(QObject*)
     const QString outputPath = sdOutputFile->value();
 
     rtl::TextFile FINPUTFILE;
-    if (FINPUTFILE.openRead(inputPath.toStdU16String()) != 0) {
+    if (FINPUTFILE.openRead(utf16(inputPath)) != 0) {
         tk::showmessage(QStringLiteral("Input csv file open failed for: ") + inputPath);
         return;
     }
@@ -75,19 +75,19 @@ void tmainfo::ConvertFile(QObject*)
         return;
     }
     rtl::TextFile FOUTPUTFILE;
-    if (FOUTPUTFILE.openReplace(outputPath.toStdU16String()) != 0) {
+    if (FOUTPUTFILE.openReplace(utf16(outputPath)) != 0) {
         tk::showmessage(QStringLiteral("Output csv file open failed for: ") + outputPath);
         return;
     }
 
     logic::ConversionSettings settings;
-    settings.inputDelimiter = rtl::DelimiterFromName(lbDelimiterIn->value().toStdU16String());
-    settings.outputDelimiter = rtl::DelimiterFromName(lbDelimiterOut->value().toStdU16String());
+    settings.inputDelimiter = rtl::DelimiterFromName(utf16(lbDelimiterIn->value()));
+    settings.outputDelimiter = rtl::DelimiterFromName(utf16(lbDelimiterOut->value()));
     settings.inputHeaders = beInputHeaders->value();
     settings.outputHeaders = beOutputHeaders->value();
     settings.homeBank = rbColumnsHomeBank->value();
     settings.columns = ieMaxColumns->value();
-    settings.dateOrder = lbDateFormat->value().toStdU16String();
+    settings.dateOrder = utf16(lbDateFormat->value());
     logic::Conversion conversion(settings, COLUMNMAP);
     conversion.run(FINPUTFILE, FOUTPUTFILE);
 
