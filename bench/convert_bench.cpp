@@ -58,8 +58,7 @@ void convertFile(const std::string& path, bool select3)
         throw std::runtime_error("cannot create " + out);
     logic::Conversion conversion(settings, map);
     conversion.run(input, output);
-    input.close();
-    output.close();
+    conversion.rethrowError();
     std::remove(out.c_str());
     nodrellbench::keep(conversion.lines());
 }

@@ -58,8 +58,7 @@ void tmainfo::btnConvertOnExecute(QObject* Sender)
     }
 }
 
-// The output is written beside its final name and put in place only once the last line is written and the
-// file closed, so a conversion that fails leaves an existing output as it was and no partial file behind.
+// The output is opened only once the input is, so an input that cannot be read leaves it untouched.
 void tmainfo::ConvertFile(QObject*)
 {
     const QString inputPath = sdInputFile->value();
@@ -91,11 +90,10 @@ void tmainfo::ConvertFile(QObject*)
     logic::Conversion conversion(settings, COLUMNMAP);
     conversion.run(FINPUTFILE, FOUTPUTFILE);
 
-    FINPUTFILE.close();
-    FOUTPUTFILE.close();
-
+    // The dates refused before an error are told before it, once both files are released.
     if (!conversion.refused().empty())
         tk::showmessage(widgetText(conversion.refused().message()));
+    conversion.rethrowError();
     tk::showmessage(QStringLiteral("Converted ") + decimal(conversion.lines()) + QStringLiteral(" records"));
     sdInputFile->setvalue(QString());
     swStep2->setvisible(false);

@@ -37,7 +37,26 @@ Conversion::Conversion(const ConversionSettings& settings, const ColumnMap& map)
 {
 }
 
-void Conversion::run(rtl::TextFile& input, rtl::TextFile& output)
+void Conversion::run(rtl::TextFile& input, rtl::TextFile& output) noexcept
+{
+    try {
+        convert(input, output);
+        input.close();
+        output.close();
+    } catch (...) {
+        m_error = std::current_exception();
+        input.discard();
+        output.discard();
+    }
+}
+
+void Conversion::rethrowError() const
+{
+    if (m_error)
+        std::rethrow_exception(m_error);
+}
+
+void Conversion::convert(rtl::TextFile& input, rtl::TextFile& output)
 {
     const ConversionSettings& s = m_settings;
     rtl::TStringList record;
@@ -78,7 +97,7 @@ void Conversion::run(rtl::TextFile& input, rtl::TextFile& output)
             const HomeBankDate date = homeBankDate(record[dateIndex], s.dateOrder);
             if (date.refused)
                 m_refused.add(lineNumber);
-            line += date.text;
+            appendDate(line, date.text, s.outputDelimiter);
             first = 1;
         }
         appendColumns(line, record, m_map, first, N, s.outputDelimiter, plain);

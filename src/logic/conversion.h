@@ -4,6 +4,7 @@
 #include "rtl/textfile.h"
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -44,10 +45,12 @@ class Conversion
 public:
     Conversion(const ConversionSettings& settings, const ColumnMap& map);
 
-    // Reads the input from where it stands to its end and writes the output lines; opens and closes neither
-    // file. A field index outside a record throws rtl::EStringListError and a read or write error
-    // rtl::EInOutError; the lines written before stay written, and lines() and refused() tell how far it got.
-    void run(rtl::TextFile& input, rtl::TextFile& output);
+    // Reads the input from where it stands to its end, writes the output lines and closes both files. An
+    // error (a field index outside a record, a read, write or close that fails) ends the run: both files are
+    // then let go without a word, as their destructors would, lines() and refused() tell how far it got, and
+    // the error is kept for rethrowError(), so that the caller can tell the refused dates before it.
+    void run(rtl::TextFile& input, rtl::TextFile& output) noexcept;
+    void rethrowError() const;
 
     // Lines written.
     std::int64_t lines() const noexcept { return m_lines; }
@@ -58,6 +61,9 @@ private:
     const ColumnMap& m_map;
     std::int64_t m_lines = 0;
     RefusedDates m_refused;
+    std::exception_ptr m_error;
+
+    void convert(rtl::TextFile& input, rtl::TextFile& output);
 };
 
 } // namespace logic

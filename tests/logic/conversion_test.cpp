@@ -42,7 +42,7 @@ Converted convert(const std::string& bytes, const logic::ConversionSettings& set
         throw std::runtime_error("cannot create " + out);
     logic::Conversion conversion(settings, map);
     conversion.run(input.file, output);
-    output.close();
+    conversion.rethrowError();
     return { rtltest::readBytes(out), conversion.lines(),
         conversion.refused().empty() ? std::string() : conversion.refused().message() };
 }
@@ -155,15 +155,17 @@ TEST(ConversionEngine, FieldPastTheRecordEndsTheRunWithTheLinesBeforeItWritten)
     const logic::ConversionSettings s = csv(1, ',', false);
     const logic::ColumnMap map { { 5 }, { "" } };
     logic::Conversion conversion(s, map);
+    conversion.run(input.file, output);
+    EXPECT_FALSE(input.file.isOpen());
+    EXPECT_FALSE(output.isOpen());
     try {
-        conversion.run(input.file, output);
+        conversion.rethrowError();
         FAIL() << "no list error";
     } catch (const rtl::EStringListError& e) {
         EXPECT_STREQ(e.what(), "List index (4) out of bounds");
     }
     EXPECT_EQ(conversion.lines(), 1);
-    output.close();
-    EXPECT_EQ(rtltest::readBytes(out), "5\n");
+    EXPECT_EQ(rtltest::readBytes(out), "5\n") << "a file opened for writing keeps what reached it";
 }
 
 TEST(ConversionEngine, HomeBankWithColumnOneUnassignedAsksForIndexMinusOne)
@@ -189,6 +191,20 @@ TEST(ConversionEngine, RefusedDatesNameTheFirstTenLinesAndCountTheRest)
     EXPECT_EQ(got.refused, "Invalid date separator on record 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 and 3 more");
     EXPECT_EQ(got.lines, 13);
     EXPECT_EQ(got.output.substr(0, 2), "x\n") << "a refused date leaves column 1 empty, without \";\"";
+}
+
+TEST(ConversionEngine, DatesRefusedBeforeAnErrorAreStillTold)
+{
+    InputFile input("h\n20201231,x\n12/31/2020\n");
+    rtl::TextFile output;
+    ASSERT_EQ(output.openWriteBytes(input.dir.file("output.csv")), 0);
+    logic::ConversionSettings s = homeBank();
+    s.columns = 2;
+    const logic::ColumnMap map { { 1, 2 }, { "", "" } };
+    logic::Conversion conversion(s, map);
+    conversion.run(input.file, output);
+    EXPECT_EQ(conversion.refused().message(), "Invalid date separator on record 2");
+    EXPECT_THROW(conversion.rethrowError(), rtl::EStringListError);
 }
 
 } // namespace
