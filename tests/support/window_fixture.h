@@ -1,8 +1,8 @@
 #pragma once
 
 #include "main.h"
-#include "toolkit/application.h"
 #include "scriptedmodal.h"
+#include "toolkit/application.h"
 
 #include <QString>
 #include <filesystem>
