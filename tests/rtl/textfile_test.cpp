@@ -19,7 +19,7 @@ namespace
 {
 
 // An I/O failure as the user sees it: the code and the text of the "Exception" box.
-MATCHER_P2(IoError, code, text, "an I/O error " + ::testing::PrintToString(code) + " \"" + std::string(text) + "\"")
+MATCHER_P2(IoError, code, text, "is the I/O error " + ::testing::PrintToString(code) + " \"" + std::string(text) + "\"")
 {
     *result_listener << "the error is " << arg.code() << " \"" << arg.what() << "\"";
     return arg.code() == code && std::string(arg.what()) == text;
