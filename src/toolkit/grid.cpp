@@ -213,6 +213,9 @@ public:
 private:
     QString text(int col, int row) const
     {
+        // The view may ask for rows and columns that the grid dropped since the last reset.
+        if ((row < 0 && -row > m_grid.fixrowcount()) || (col < 0 && -col > m_grid.fixcolcount()))
+            return {};
         const tcaptionlist* list = nullptr;
         int item = 0;
         if (row < 0 && col < 0) {
@@ -230,8 +233,6 @@ private:
             const QString* cell = m_grid.m_rows[static_cast<std::size_t>(row)].find(col);
             return cell ? *cell : QString();
         }
-        if ((row < 0 && -row > m_grid.fixrowcount()) || (col < 0 && -col > m_grid.fixcolcount()))
-            return {};
         return item < list->count() ? (*list)[item] : QString();
     }
 
