@@ -38,9 +38,9 @@ namespace
         return text.left(n) + QChar(0x2026);
     }
 
-    // Widths of texts in one font. Latin-1 text, the common case, is summed from the advances of its characters,
-    // which never comes out narrower than the shaped text: a line of a million numbers is measured in
-    // milliseconds. Other text is shaped, up to the part that is drawn.
+    // Widths of texts in one font. Latin-1 text, the common case, is summed from the advances of its characters:
+    // kerning and ligatures only narrow it when it is shaped, and a line of a million numbers is measured in
+    // milliseconds instead of seconds. Other text is shaped, up to the part that is drawn.
     class textwidths
     {
     public:
@@ -248,7 +248,7 @@ private:
 class tgridview : public QTableView
 {
 public:
-    tgridview(tstringgrid& grid)
+    explicit tgridview(tstringgrid& grid)
         : QTableView(&grid)
         , m_grid(grid)
     {
