@@ -645,7 +645,7 @@ void tstringgrid::applysizes()
         if (total + width > widestgrid)
             width = defaultcolwidth;
         total += width;
-        widths[static_cast<std::size_t>(fixcols + c)] = width;
+        widths[static_cast<std::size_t>(fixcols) + static_cast<std::size_t>(c)] = width;
     }
 
     QHeaderView* cols = m_view->horizontalHeader();

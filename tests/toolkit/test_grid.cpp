@@ -305,7 +305,7 @@ TEST_F(GridTest, HugeTextStaysTheCellsValueButIsMeasuredAndDrawnFromItsStart)
 
 TEST_F(GridTest, CopyTakesTheWholeTextOfTheCurrentCell)
 {
-    const QString text = QString(tstringgrid::shownchars * 2, QChar('x')) + "end";
+    const QString text = QString(qsizetype { 2 } * tstringgrid::shownchars, QChar('x')) + "end";
     grid->setcell(1, 1, text);
     QCoreApplication::processEvents();
     grid->view()->setCurrentIndex(grid->view()->model()->index(3, 3));

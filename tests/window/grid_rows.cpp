@@ -30,6 +30,7 @@ void PrintTo(const Row& row, std::ostream* os)
 std::vector<Row> rows(tk::tstringgrid* g)
 {
     std::vector<Row> out;
+    out.reserve(static_cast<std::size_t>(g->rowcount()));
     for (int r = 0; r < g->rowcount(); ++r)
         out.push_back({ g->cell(0, r), g->rowcolorstate(r) });
     return out;
@@ -196,6 +197,7 @@ TEST_P(GridRowCommand, ChangesTheRowsOnlyWhereTheGridAllowsIt)
         EXPECT_EQ(g->currentrow(), command.current);
         if (g->fixcolcount() > 0) {
             std::vector<QString> numbers;
+            numbers.reserve(static_cast<std::size_t>(g->fixcol(-2).captions.count()));
             for (int r = 0; r < g->fixcol(-2).captions.count(); ++r)
                 numbers.push_back(g->fixcol(-2).captions[r]);
             EXPECT_EQ(numbers, command.numbers);
