@@ -2,7 +2,7 @@
 
 #include "bench.h"
 #include "main.h"
-#include "toolkit/modal.h"
+#include "scriptedmodal.h"
 #include "window_case.h"
 
 #include <QCoreApplication>
