@@ -1,6 +1,7 @@
 #include "logic/homebank.h"
 #include "logic/outputline.h"
 #include "main.h"
+#include "main_text.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
 #include "rtl/textfile.h"
@@ -18,7 +19,7 @@ const QString kSameFile = QStringLiteral("CSV input file and output file cannot 
 // destroy the file being read.
 bool sameAsInput(const QString& output, const QString& input)
 {
-    return output == input || rtl::sameFile(output.toStdU16String(), input.toStdU16String());
+    return output == input || rtl::sameFileBytes(dialogPathBytes(output), dialogPathBytes(input));
 }
 
 // Refused dates are gathered into one box; the first few line numbers are named and the rest counted.
@@ -112,7 +113,7 @@ void tmainfo::ConvertFile(QObject* Sender)
     const QString outputPath = sdOutputFile->value();
 
     rtl::TextFile FINPUTFILE;
-    if (FINPUTFILE.openRead(inputPath.toStdU16String()) != 0) {
+    if (FINPUTFILE.openReadBytes(dialogPathBytes(inputPath)) != 0) {
         tk::showmessage(QStringLiteral("Input csv file open failed for: ") + inputPath);
         return;
     }
@@ -127,7 +128,7 @@ void tmainfo::ConvertFile(QObject* Sender)
     SLCSV.StrictDelimiter = true;
 
     rtl::TextFile FOUTPUTFILE;
-    if (FOUTPUTFILE.openReplace(outputPath.toStdU16String()) != 0) {
+    if (FOUTPUTFILE.openReplaceBytes(dialogPathBytes(outputPath)) != 0) {
         tk::showmessage(QStringLiteral("Output csv file open failed for: ") + outputPath);
         return;
     }

@@ -3,8 +3,11 @@
 #include "rtl/charset.h"
 #include "rtl/sysutils.h"
 
+#include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // Conversions between the bytes of files and the 16-bit text of widgets, shared by the window's handlers.
@@ -25,4 +28,18 @@ inline QString widgetText(std::string_view bytes)
 inline QString decimal(std::int64_t value)
 {
     return QString::fromLatin1(rtl::IntToStr(value));
+}
+
+// The bytes of a path that a file dialog gave, for opening it. The dialog reads file names through Qt's own
+// file-name encoding, whatever the locale's set for file contents, so only that encoding gives back the very
+// bytes it listed. Empty, which names no file, for a path of more than 255 code units, one holding NUL, or
+// one that the encoding cannot give back unchanged: a file other than the one chosen is never opened.
+inline std::string dialogPathBytes(const QString& path)
+{
+    if (path.size() > 255)
+        return std::string();
+    const QByteArray bytes = QFile::encodeName(path);
+    if (bytes.contains('\0') || QFile::decodeName(bytes) != path)
+        return std::string();
+    return bytes.toStdString();
 }

@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace rtl
 {
@@ -258,9 +259,18 @@ int TextFile::openWriteBytes(const std::string& path)
 
 int TextFile::openReplace(std::u16string_view path)
 {
-    reset();
     std::string target;
-    if (!pathBytes(path, target) || target.empty())
+    if (!pathBytes(path, target)) {
+        reset();
+        return 2;
+    }
+    return openReplaceBytes(std::move(target));
+}
+
+int TextFile::openReplaceBytes(std::string target)
+{
+    reset();
+    if (target.empty() || target.find('\0') != std::string::npos)
         return 2;
     ignoreWriteSignals();
     // Write through a symbolic link to the file it names, as a plain open for writing would.
@@ -520,11 +530,16 @@ bool sameFile(std::u16string_view a, std::u16string_view b)
 {
     std::string pa;
     std::string pb;
-    if (!pathBytes(a, pa) || !pathBytes(b, pb))
+    return pathBytes(a, pa) && pathBytes(b, pb) && sameFileBytes(pa, pb);
+}
+
+bool sameFileBytes(const std::string& a, const std::string& b)
+{
+    if (a.find('\0') != std::string::npos || b.find('\0') != std::string::npos)
         return false;
     struct stat sa;
     struct stat sb;
-    if (::stat(pa.c_str(), &sa) != 0 || ::stat(pb.c_str(), &sb) != 0)
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0)
         return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }

@@ -53,6 +53,8 @@ public:
     // existing file's permission bits are kept, a new one gets 0666 less the umask); a failed close, or
     // destruction without close(), removes the new file and leaves `path` exactly as it was.
     int openReplace(std::u16string_view path);
+    // The same with a path that is already bytes; an empty path names no file.
+    int openReplaceBytes(std::string path);
 
     // The next line without its terminator (LF, CR LF, lone CR). The view stays valid until the next call; the
     // kReadAhead bytes after it may be read too (TStringList::setBufferedText does).
@@ -132,5 +134,7 @@ private:
 
 // True when both paths name one existing file (same device and inode), whatever their spelling.
 bool sameFile(std::u16string_view a, std::u16string_view b);
+// The same with paths that are already bytes.
+bool sameFileBytes(const std::string& a, const std::string& b);
 
 } // namespace rtl
