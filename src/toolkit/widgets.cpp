@@ -393,8 +393,9 @@ void tintegeredit::setvalue(int v)
 
 bool tintegeredit::entertext(const QString& text)
 {
-    bool ok = false;
-    const int typed = text.trimmed().toInt(&ok);
+    const QString digits = text.trimmed();
+    bool ok = digits.isEmpty() && m_hasDefault;
+    const int typed = ok ? m_default : digits.toInt(&ok);
     QString refusal;
     if (!ok)
         refusal = QStringLiteral("Invalid integer: %1").arg(text);
