@@ -1,5 +1,6 @@
 #include "widgets.h"
 
+#include "accessible.h"
 #include "modal.h"
 
 #include <QEvent>
@@ -310,7 +311,7 @@ void tbooleanedit::userClicked()
 }
 
 tbooleaneditradio::tbooleaneditradio(QWidget* parent)
-    : tbooleanedit(parent, new QRadioButton)
+    : tbooleanedit(parent, new tradiobox)
 {
     if (auto* group = qobject_cast<tgroupbox*>(parent))
         group->m_radios.emplace_back(this);
