@@ -259,8 +259,13 @@ class Session:
         self.xdotool("windowfocus", "--sync", str(win))
 
     def type(self, text):
-        """Types the text into whatever has the keyboard focus."""
-        self.xdotool("type", "--delay", "30", "--", text, timeout=30 + len(text) / 10)
+        """Types the text into whatever has the keyboard focus.
+
+        xdotool reads its argument in its own locale; it gets UTF-8, as Python hands it over, also when the
+        program runs under another character set.
+        """
+        _run(["xdotool", "type", "--delay", "30", "--", text], timeout=30 + len(text) / 10,
+             env=dict(self.env(), LC_ALL="C.UTF-8"))
         time.sleep(0.1)
 
     def key(self, *keys):
