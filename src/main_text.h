@@ -33,10 +33,11 @@ inline QString decimal(std::int64_t value)
 // The bytes of a path that a file dialog gave, for opening it. The dialog reads file names through Qt's own
 // file-name encoding, whatever the locale's set for file contents, so only that encoding gives back the very
 // bytes it listed. Empty, which names no file, for a path of more than 255 code units, one holding NUL, or
-// one that the encoding cannot give back unchanged: a file other than the one chosen is never opened.
+// one that the encoding cannot give back unchanged: a file other than the one chosen is never opened. The
+// dialog shows bytes it cannot decode as U+FFFD, so a path holding one may stand for another file's name.
 inline std::string dialogPathBytes(const QString& path)
 {
-    if (path.size() > 255)
+    if (path.size() > 255 || path.contains(QChar::ReplacementCharacter))
         return std::string();
     const QByteArray bytes = QFile::encodeName(path);
     if (bytes.contains('\0') || QFile::decodeName(bytes) != path)

@@ -129,6 +129,20 @@ TEST_F(DialogPaths, FixListingReadsTheFileChosenUnderALatin1Locale)
     EXPECT_EQ(w->sgRecords->cell(1, 0), QStringLiteral("1"));
 }
 
+// Qt lists a name whose bytes are not UTF-8 with U+FFFD in their place; such a path cannot tell the file
+// chosen from one whose name holds that character, so it opens neither.
+TEST_F(DialogPaths, NameTheDialogCouldNotDecodeOpensNoOtherFile)
+{
+    writeFile("caf\xe9.csv", "chosen\n");
+    writeFile("caf\xef\xbf\xbd.csv", "other\n");
+    const QString shown = listed(dir / "caf\xe9.csv");
+    ASSERT_TRUE(shown.contains(QChar::ReplacementCharacter));
+    input(shown);
+    EXPECT_EQ(dialogs.messages, (std::vector<QString> { QStringLiteral("CSV file open failed") }));
+    EXPECT_FALSE(BFILEISCLEAN);
+    EXPECT_EQ(IRECORDS, 0);
+}
+
 // Another spelling of the input, through a link with a name of its own, is still the input.
 TEST_F(DialogPaths, LinkToTheInputIsRefusedAsOutputUnderALatin1Locale)
 {
