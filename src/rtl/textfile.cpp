@@ -13,7 +13,6 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 
 namespace rtl
 {
@@ -252,10 +251,10 @@ int TextFile::openReplace(std::u16string_view path)
         reset();
         return 2;
     }
-    return openReplaceBytes(std::move(target));
+    return openReplaceBytes(target);
 }
 
-int TextFile::openReplaceBytes(std::string target)
+int TextFile::openReplaceBytes(const std::string& target)
 {
     reset();
     if (target.empty() || target.find('\0') != std::string::npos)

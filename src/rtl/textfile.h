@@ -56,7 +56,7 @@ public:
     // what reached it, and a file the open created is removed again.
     int openReplace(std::u16string_view path);
     // The same with a path that is already bytes; an empty path names no file.
-    int openReplaceBytes(std::string path);
+    int openReplaceBytes(const std::string& path);
 
     // The next line without its terminator (LF, CR LF, lone CR). The view stays valid until the next call; the
     // kReadAhead bytes after it may be read too (TStringList::setBufferedText does).
