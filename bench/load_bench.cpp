@@ -1,20 +1,40 @@
-#ifdef NODRELL_BENCH_GUI
-
 #include "bench.h"
+#include "logic/filecheck.h"
+#include "rtl/textfile.h"
+
+#include <stdexcept>
+
+#ifdef NODRELL_BENCH_GUI
 #include "main.h"
+#include "scriptedmodal.h"
 #include "toolkit/application.h"
-#include "toolkit/modal.h"
 
 #include <QString>
-#include <stdexcept>
+#endif
 
 namespace
 {
 
-// The load as the window runs it: the open dialog answered with the file, then LoadCSV on a real window. Each
-// run makes its own window and frees it again, so that no window outlives the bench's QApplication; making
-// one takes milliseconds against the seconds of the load.
-void loadFile(const std::string& path)
+// The check as the load runs it, without a window: every line read, split and counted, and the first two
+// records kept for the preview.
+void checkFile(const std::string& path)
+{
+    rtl::TextFile file;
+    if (file.openReadBytes(path) != 0)
+        throw std::runtime_error("cannot open " + path);
+    logic::FileCheck check(',');
+    check.read(file, true);
+    check.rethrowError();
+    if (check.counts().rows().size() != 1)
+        throw std::runtime_error("the generated file was judged not clean");
+    nodrellbench::keep(check.lines());
+}
+
+#ifdef NODRELL_BENCH_GUI
+// The same check as the window runs it: the open dialog answered with the file, then LoadCSV on a real window,
+// to show what the widgets add. Each run makes its own window and frees it again, so that no window outlives
+// the bench's QApplication; making one takes milliseconds against the seconds of the load.
+void loadThroughWindow(const std::string& path)
 {
     tk::application().createform(mainfo);
     struct FreeWindow {
@@ -35,10 +55,12 @@ void loadFile(const std::string& path)
         throw std::runtime_error("the generated file was judged not clean");
     nodrellbench::keep(IRECORDS);
 }
+#endif
 
 } // namespace
 
-NODRELL_BENCH_CASE("load-narrow", "narrow", loadFile);
-NODRELL_BENCH_CASE("load-quoted", "quoted", loadFile);
-
+NODRELL_BENCH_CASE("load-narrow", "narrow", checkFile);
+NODRELL_BENCH_CASE("load-quoted", "quoted", checkFile);
+#ifdef NODRELL_BENCH_GUI
+NODRELL_BENCH_CASE("load-window", "narrow", loadThroughWindow);
 #endif

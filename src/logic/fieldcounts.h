@@ -25,14 +25,7 @@ public:
         }
         enterSlow(fields);
     }
-    void clear()
-    {
-        m_rows.clear();
-        m_last = 0;
-    }
     const std::vector<Row>& rows() const noexcept { return m_rows; }
-    // One field count at most.
-    bool clean() const noexcept { return m_rows.size() <= 1; }
 
 private:
     void enterSlow(std::int32_t fields);

@@ -146,12 +146,6 @@ namespace
         return out;
     }
 
-    std::string_view fixedText(const ColumnMap& map, std::int32_t k)
-    {
-        const auto i = static_cast<std::size_t>(k);
-        return i < map.texts.size() ? std::string_view(map.texts[i]) : std::string_view();
-    }
-
     // Room for every byte the writer may put: a field or text doubled and quoted, and one delimiter each.
     std::size_t room(std::size_t n)
     {
@@ -232,7 +226,7 @@ void appendColumns(std::string& line, const rtl::TStringList& record, const Colu
         if (e > 0)
             need += room(record[static_cast<long long>(e) - 1].size());
         else if (e < 0)
-            need += room(fixedText(map, k).size());
+            need += room(map.fixedText(k).size());
         else
             need += 3;
     }
@@ -245,7 +239,7 @@ void appendColumns(std::string& line, const rtl::TStringList& record, const Colu
             const std::string_view field = record[static_cast<long long>(e) - 1];
             out = plain ? put(out, field.data(), field.size()) : putRecordField(out, field, delimiter);
         } else if (e < 0) {
-            out = putFixedText(out, fixedText(map, k));
+            out = putFixedText(out, map.fixedText(k));
         } else {
             *out++ = '"';
             *out++ = '"';

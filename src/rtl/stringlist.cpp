@@ -101,8 +101,8 @@ struct SplitPaths {
     }
 
     // Adds a field for each delimiter in the mask (bit 0 at pos), the first from fieldStart on, and gives
-    // where the field after the last one starts. Eight entries are written whether or not the mask has that
-    // many, so that the usual count costs no mispredicted loop exit; the unused ones are never counted.
+    // where the field after the last one starts. Room for a whole mask's fields is made once, so that the
+    // loop over the set bits writes with no check per field.
     static inline std::size_t emitFields(TStringList& list, std::uint64_t m, std::size_t pos, std::size_t fieldStart)
     {
         if (list.m_count + 64 > list.m_fields.capacity())
