@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,9 +20,13 @@ inline std::u16string_view utf16(const QString& text)
 }
 
 // Built from the code units as they are: QString's own UTF-16 import would drop a leading byte-order mark,
-// which is data here.
+// which is data here. ASCII under UTF-8 goes straight into the widget text, so that a field of hundreds of
+// megabytes is held once more, not twice.
 inline QString widgetText(std::string_view bytes)
 {
+    if (rtl::charsetIsUtf8()
+        && std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
     const std::u16string text = rtl::toUnicode(bytes);
     return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
 }
