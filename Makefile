@@ -1,7 +1,7 @@
 # A new user types `make run` or `make test`; everything else is CMake.
 JOBS ?= $(shell nproc)
 
-.PHONY: run build test memcheck bench fuzz format clean
+.PHONY: run build test memcheck bench fuzz lint format clean
 
 run: build
 	./build/release/src/Nodrell
@@ -40,7 +40,13 @@ fuzz:
 	cmake --build --preset fuzz -j$(JOBS)
 	fuzz/run.sh build/fuzz $${FUZZ_SECONDS:-60}
 
+# Fails on clang-format drift anywhere and on clang-tidy findings in src/ (.clang-tidy names the checks).
+lint:
+	scripts/install-deps.sh build lint
+	scripts/lint.sh $(JOBS)
+
 format:
+	scripts/install-deps.sh lint
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:

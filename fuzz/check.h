@@ -2,7 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+#include <sys/mman.h>
+#include <unistd.h>
 
 // A disagreement with the reference is a finding: print what differed and abort so that the fuzzer keeps the
 // input. Replayed inside a test, the same check throws instead, so that one bad input fails one case.
@@ -65,5 +68,17 @@ private:
     std::size_t m_size;
     std::size_t m_pos = 0;
 };
+
+// The bytes as a file the reader can open by its path: one file in memory, rewritten for every input.
+inline std::string memoryFile(std::string_view content)
+{
+    static int fd = -1;
+    if (fd < 0)
+        fd = memfd_create("fuzz", 0);
+    FUZZ_CHECK(fd >= 0, "memfd_create");
+    FUZZ_CHECK(ftruncate(fd, 0) == 0, "ftruncate");
+    FUZZ_CHECK(pwrite(fd, content.data(), content.size(), 0) == static_cast<ssize_t>(content.size()), "pwrite");
+    return "/proc/self/fd/" + std::to_string(fd);
+}
 
 } // namespace fuzz

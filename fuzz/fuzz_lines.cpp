@@ -3,8 +3,6 @@
 #include "rtl/textfile.h"
 
 #include <string>
-#include <sys/mman.h>
-#include <unistd.h>
 
 // Reads a file through a buffer of 1 to 256 bytes, so that terminators, CR LF pairs and long lines fall across
 // buffer loads, and compares the lines with a split of the whole file.
@@ -15,13 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     const unsigned char pattern = in.byte(); // when to ask eof() before a read
     const std::string_view content = in.rest();
 
-    static int fd = -1;
-    if (fd < 0)
-        fd = memfd_create("lines", 0);
-    FUZZ_CHECK(fd >= 0, "memfd_create");
-    FUZZ_CHECK(ftruncate(fd, 0) == 0, "ftruncate");
-    FUZZ_CHECK(pwrite(fd, content.data(), content.size(), 0) == static_cast<ssize_t>(content.size()), "pwrite");
-    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    const std::string path = fuzz::memoryFile(content);
 
     const auto expected = ref::lines(content);
     rtl::TextFile file(buffer);

@@ -82,6 +82,38 @@ inline std::vector<std::string> split(std::string_view line, char d)
     return fields;
 }
 
+// A field as one column of an output line: a double quote inside means enclosing with every double quote
+// doubled; else a comma or the delimiter inside means enclosing; else the field as it is.
+inline std::string outputField(std::string_view field, char delimiter)
+{
+    std::string out;
+    if (field.find('"') != std::string_view::npos) {
+        out += '"';
+        for (char c : field) {
+            out += c;
+            if (c == '"')
+                out += '"';
+        }
+        out += '"';
+        return out;
+    }
+    if (field.find(',') != std::string_view::npos || field.find(delimiter) != std::string_view::npos)
+        return '"' + std::string(field) + '"';
+    return std::string(field);
+}
+
+// A fixed text is always enclosed, with its double quotes doubled.
+inline std::string outputFixedText(std::string_view text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        out += c;
+        if (c == '"')
+            out += '"';
+    }
+    return out + '"';
+}
+
 inline std::string_view trim(std::string_view t)
 {
     while (!t.empty() && static_cast<unsigned char>(t.front()) <= 32)

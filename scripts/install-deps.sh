@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building, testing and benchmarking Nodrell needs on a Debian 12 machine.
-# Usage: scripts/install-deps.sh [build|test|bench|fuzz]...
+# Usage: scripts/install-deps.sh [build|test|bench|fuzz|lint]...
 set -euo pipefail
 pkgs=(cmake g++ make pkg-config qt6-base-dev libgl-dev)
 for want in "$@"; do
@@ -9,6 +9,7 @@ for want in "$@"; do
     test) pkgs+=(libgtest-dev libgmock-dev xvfb xdotool x11-utils xauth libx11-6 python3 valgrind locales xclip fonts-dejavu-core) ;;
     bench) pkgs+=(libbenchmark-dev miller time) ;;
     fuzz) pkgs+=(clang libclang-rt-dev) ;;
+    lint) pkgs+=(clang-tidy clang-format) ;;
     *) echo "unknown group: $want" >&2; exit 2 ;;
     esac
 done

@@ -138,50 +138,59 @@ void tmainfo::ConvertFile(QObject* Sender)
     RefusedDates refused;
     std::int64_t lineNumber = 0;
 
-    if (beInputHeaders->value() && (!beOutputHeaders->value() || homeBank)) {
-        FINPUTFILE.readLine();
-        ++lineNumber;
-    }
-
     // Nothing changes the count while the conversion runs.
     const std::int32_t N = ieMaxColumns->value();
     const bool copies = !homeBank && logic::copiesColumns(map, N) && SLCSV.Delimiter == SDELIMITEROUT;
     std::int64_t ICOUNT = 0;
     std::string SLINE;
     SLINE.reserve(4096);
-    while (!FINPUTFILE.eof()) {
-        const std::string_view line = FINPUTFILE.readLine();
-        ++lineNumber;
-        SLCSV.Clear();
-        SLCSV.setBufferedText(line);
-        if (SLCSV.Count() == 0)
-            continue;
+    try {
+        if (beInputHeaders->value() && (!beOutputHeaders->value() || homeBank)) {
+            FINPUTFILE.readLine();
+            ++lineNumber;
+        }
+        while (!FINPUTFILE.eof()) {
+            const std::string_view line = FINPUTFILE.readLine();
+            ++lineNumber;
+            SLCSV.Clear();
+            SLCSV.setBufferedText(line);
+            if (SLCSV.Count() == 0)
+                continue;
 
-        // The split has looked for the quote already.
-        const bool plain = !SLCSV.holdsQuote() && logic::unquotedFieldsArePlain(line, SLCSV.Delimiter, SDELIMITEROUT);
-        if (copies && plain && SLCSV.Count() == N) {
-            FOUTPUTFILE.writeLine(line);
+            // The split has looked for the quote already.
+            const bool plain
+                = !SLCSV.holdsQuote() && logic::unquotedFieldsArePlain(line, SLCSV.Delimiter, SDELIMITEROUT);
+            if (copies && plain && SLCSV.Count() == N) {
+                FOUTPUTFILE.writeLine(line);
+                ++ICOUNT;
+                continue;
+            }
+            SLINE.clear();
+            std::int32_t first = 0;
+            if (homeBank && N >= 1) {
+                const std::int32_t ICOLUMN = map.entry(0) - 1;
+                bool dateRefused = false;
+                logic::appendDate(SLINE, HomeBankColumn1(Sender, SLCSV, ICOLUMN, dateRefused), SDELIMITEROUT);
+                if (dateRefused)
+                    refused.add(lineNumber);
+                first = 1;
+            }
+            logic::appendColumns(SLINE, SLCSV, map, first, N, SDELIMITEROUT, plain);
+            logic::endLine(SLINE);
+            FOUTPUTFILE.writeLine(SLINE);
             ++ICOUNT;
-            continue;
         }
-        SLINE.clear();
-        std::int32_t first = 0;
-        if (homeBank && N >= 1) {
-            const std::int32_t ICOLUMN = map.entry(0) - 1;
-            bool dateRefused = false;
-            SLINE += HomeBankColumn1(Sender, SLCSV, ICOLUMN, dateRefused);
-            if (dateRefused)
-                refused.add(lineNumber);
-            first = 1;
-        }
-        logic::appendColumns(SLINE, SLCSV, map, first, N, SDELIMITEROUT, plain);
-        logic::endLine(SLINE);
-        FOUTPUTFILE.writeLine(SLINE);
-        ++ICOUNT;
-    }
 
-    FINPUTFILE.close();
-    FOUTPUTFILE.close();
+        FINPUTFILE.close();
+        FOUTPUTFILE.close();
+    } catch (...) {
+        // The dates refused before the error are told first, once both files are released.
+        FINPUTFILE.discard();
+        FOUTPUTFILE.discard();
+        if (!refused.empty())
+            tk::showmessage(refused.message());
+        throw;
+    }
 
     if (!refused.empty())
         tk::showmessage(refused.message());

@@ -214,6 +214,20 @@ void appendFixedText(std::string& line, std::string_view text)
     line.resize(static_cast<std::size_t>(end - line.data()));
 }
 
+void appendDate(std::string& line, std::string_view date, char delimiter)
+{
+    std::string_view text = date;
+    if (!text.empty() && text.back() == ';')
+        text.remove_suffix(1);
+    const char special[] = { '"', ',', ';', delimiter };
+    if (text.find_first_of(std::string_view(special, sizeof special)) == std::string_view::npos) {
+        line += date;
+        return;
+    }
+    appendFixedText(line, text);
+    line += date.substr(text.size());
+}
+
 bool fieldsArePlain(std::string_view line, char inputDelimiter, char outputDelimiter)
 {
     const char* p = line.data();

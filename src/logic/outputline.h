@@ -18,6 +18,11 @@ void appendField(std::string& line, std::string_view field, char delimiter);
 // Appends a fixed text between double quotes, each double quote inside it doubled.
 void appendFixedText(std::string& line, std::string_view text);
 
+// Appends the date column of a Home Bank line as homeBankDate gives it. A date holding a double quote, a comma,
+// the delimiter or a semicolon would run into the next column, so it is enclosed in double quotes, its own
+// doubled, before its closing ";"; any other date is copied unchanged.
+void appendDate(std::string& line, std::string_view date, char delimiter);
+
 // The column map as the conversion reads it: one entry per output column. A positive entry names the 1-based
 // input field, a negative one the fixed text at the same position, 0 an unassigned column.
 struct ColumnMap {

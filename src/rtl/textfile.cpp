@@ -10,7 +10,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
-#include <random>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,16 +102,6 @@ namespace
         return code != 0 ? code : 2;
     }
 
-    std::string randomSuffix()
-    {
-        static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-        thread_local std::minstd_rand rng(std::random_device {}() ^ static_cast<unsigned>(getpid()));
-        std::string s(6, 'x');
-        for (char& c : s)
-            c = kChars[rng() % (sizeof kChars - 1)];
-        return s;
-    }
-
 } // namespace
 
 std::string ioErrorText(int code)
@@ -181,33 +170,32 @@ TextFile::TextFile(std::size_t bufferSize)
 
 TextFile::~TextFile()
 {
+    discard();
+}
+
+void TextFile::discard() noexcept
+{
     if (m_fd < 0)
         return;
-    if (!m_tempPath.empty()) {
-        // Never finished: the target keeps what it held.
-        ::close(m_fd);
-        ::unlink(m_tempPath.c_str());
-        return;
-    }
-    try {
-        if (m_writing)
+    // Never finished: a new file is dropped and the target keeps what it held; a file written in place keeps
+    // the lines written so far.
+    if (m_writing && !m_replace.replaces()) {
+        try {
             flush();
-    } catch (const EInOutError&) {
+        } catch (const EInOutError&) {
+        }
     }
-    ::close(m_fd);
+    reset();
 }
 
 void TextFile::reset()
 {
-    if (m_fd >= 0) {
+    if (m_replace.isOpen())
+        m_replace.abandon();
+    else if (m_fd >= 0)
         ::close(m_fd);
-        if (!m_tempPath.empty())
-            ::unlink(m_tempPath.c_str());
-    }
     m_fd = -1;
     m_writing = false;
-    m_replaceTarget.clear();
-    m_tempPath.clear();
     m_pendingCR = false;
     m_pos = m_end = 0;
     m_lineSize = 0;
@@ -263,41 +251,12 @@ int TextFile::openReplace(std::u16string_view path)
     if (!pathBytes(path, target) || target.empty())
         return 2;
     ignoreWriteSignals();
-    // Write through a symbolic link to the file it names, as a plain open for writing would.
-    struct stat st;
-    if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = ::realpath(target.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
-    }
-    if (::stat(target.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode))
-            return openCode(EISDIR);
-        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-            return openCode(errno);
-    } else if (errno != ENOENT) {
-        return openCode(errno);
-    }
-    const auto slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    // Keep the temporary name within the file system's limit for one name.
-    const std::string stem = base.size() + 16 <= 255 ? "." + base + ".nodrell-" : std::string(".nodrell-");
-    int err = EEXIST;
-    for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
-        std::string temp = dir + stem + randomSuffix();
-        const int fd = openFd(temp, O_WRONLY | O_CREAT | O_EXCL);
-        if (fd >= 0) {
-            m_fd = fd;
-            m_writing = true;
-            m_tempPath = std::move(temp);
-            m_replaceTarget = target;
-            return 0;
-        }
-        err = -fd;
-    }
-    return openCode(err);
+    const int err = m_replace.open(target);
+    if (err != 0)
+        return openCode(err);
+    m_fd = m_replace.fd();
+    m_writing = true;
+    return 0;
 }
 
 bool TextFile::fill()
@@ -467,7 +426,7 @@ void TextFile::flush()
         return;
     writeAll(m_buf.data(), n);
     m_written += n;
-    if (!m_tempPath.empty() && m_written - m_writtenBack >= kWritebackStep) {
+    if (m_replace.replaces() && m_written - m_writtenBack >= kWritebackStep) {
         // Only starts the writing; a failure shows at the fsync, so its result is not needed here.
         ::sync_file_range(m_fd, static_cast<off_t>(m_writtenBack), static_cast<off_t>(m_written - m_writtenBack),
             SYNC_FILE_RANGE_WRITE);
@@ -480,10 +439,7 @@ void TextFile::close()
     if (m_fd < 0)
         return;
     const int fd = m_fd;
-    std::string temp = std::move(m_tempPath);
-    const std::string target = std::move(m_replaceTarget);
-    m_tempPath.clear();
-    m_replaceTarget.clear();
+    const bool replacing = m_replace.isOpen();
     int code = 0;
     if (m_writing) {
         try {
@@ -492,25 +448,19 @@ void TextFile::close()
             code = e.code();
         }
     }
-    if (code == 0 && !temp.empty()) {
-        struct stat st;
-        if (::fsync(fd) != 0)
-            code = ioCodeFromErrno(errno);
-        else if (::stat(target.c_str(), &st) == 0 && ::fchmod(fd, st.st_mode & 07777) != 0)
-            code = ioCodeFromErrno(errno);
-    }
     m_fd = -1;
     m_writing = false;
     m_pendingCR = false;
     m_pos = m_end = 0;
     m_lineSize = 0;
-    if (::close(fd) != 0 && code == 0 && errno != EINTR)
-        code = ioCodeFromErrno(errno);
-    if (!temp.empty()) {
-        if (code == 0 && ::rename(temp.c_str(), target.c_str()) != 0)
-            code = ioCodeFromErrno(errno);
+    m_written = m_writtenBack = 0;
+    if (replacing) {
         if (code != 0)
-            ::unlink(temp.c_str());
+            m_replace.abandon();
+        else if (const int err = m_replace.commit(); err != 0)
+            code = ioCodeFromErrno(err);
+    } else if (::close(fd) != 0 && code == 0 && errno != EINTR) {
+        code = ioCodeFromErrno(errno);
     }
     if (code != 0)
         throw EInOutError(code);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rtl/growbuffer.h"
+#include "rtl/replacefile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -49,9 +50,10 @@ public:
     // The same with a path that is already bytes in the process's character set.
     int openReadBytes(const std::string& path);
     int openWriteBytes(const std::string& path);
-    // Writes to a new file beside `path`. A successful close() then puts it in place of `path` in one step (an
-    // existing file's permission bits are kept, a new one gets 0666 less the umask); a failed close, or
-    // destruction without close(), removes the new file and leaves `path` exactly as it was.
+    // Opens `path` for writing as a plain overwrite would, refusing what that refuses, without truncating yet
+    // (see ReplaceFile). Where the lines go to a new file, a successful close() puts it in place of `path` and
+    // a failed close(), or destruction without close(), leaves `path` as it was; a file written in place keeps
+    // what reached it, and a file the open created is removed again.
     int openReplace(std::u16string_view path);
 
     // The next line without its terminator (LF, CR LF, lone CR). The view stays valid until the next call; the
@@ -95,6 +97,9 @@ public:
     void writeLine(std::string_view line);
     // Flushes a file open for writing, then releases it. Throws on a failed flush or close.
     void close();
+    // Releases the file without a word, as the destructor does: lines of a file written in place are flushed
+    // where they can be, and a file opened by openReplace is left as a failed close() leaves it.
+    void discard() noexcept;
     bool isOpen() const noexcept { return m_fd >= 0; }
 
 private:
@@ -110,8 +115,7 @@ private:
 
     int m_fd = -1;
     bool m_writing = false;
-    std::string m_replaceTarget; // bytes path that close() replaces, when opened by openReplace
-    std::string m_tempPath;
+    ReplaceFile m_replace; // holds the file while it is open by openReplace
     bool m_pendingCR = false; // a CR ended the last line and its LF may start the next buffer load
     std::vector<char> m_buf; // m_cap bytes of data, then a few spare bytes for wide loads
     std::size_t m_cap;

@@ -71,15 +71,21 @@ void tapplication::createdform(tmainform& form, std::type_index formclass)
 
 void tapplication::run()
 {
-    if (!m_terminated)
+    if (!m_terminated) {
+        m_running = true;
         m_app->exec();
+        m_running = false;
+    }
     m_terminated = false;
 }
 
 void tapplication::terminate()
 {
     m_terminated = true;
-    QCoreApplication::exit(0);
+    // Qt remembers an exit asked for outside its loop and makes the next loop, a dialog's included, return at
+    // once; without a run of ours, the flag alone keeps run() from starting.
+    if (m_running)
+        QCoreApplication::exit(0);
 }
 
 void tapplication::freeforms()

@@ -37,6 +37,7 @@ private:
     std::unique_ptr<QApplication> m_app;
     std::vector<std::unique_ptr<tmainform>> m_forms;
     bool m_terminated = false;
+    bool m_running = false;
 };
 
 // The application object, created on first use (Qt takes its own command-line switches then).

@@ -1,11 +1,15 @@
 #include "logic/outputline.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 namespace
 {
+
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
 
 struct FieldCase {
     const char* name;
@@ -77,20 +81,50 @@ std::string build(const rtl::TStringList& rec, const std::vector<std::int32_t>& 
     return line;
 }
 
-TEST(OutputLine, EachKindOfEntryWritesItsColumn)
+// One record written by one column map: what each kind of entry writes, and where the columns start and stop.
+struct LineCase {
+    const char* name;
+    std::string_view record; // split at commas
+    std::vector<std::int32_t> columns;
+    std::vector<std::string> texts;
+    std::int32_t first;
+    std::int32_t count;
+    char delimiter;
+    std::string_view written;
+};
+
+const LineCase kLineCases[] = {
+    { "each_kind_of_entry", "a,b,c", { -3, 1, 0 }, { "X", "", "" }, 0, 3, ',', "\"X\",a,\"\"" },
+    { "semicolons_and_a_field_encoded", "a,\"b,c\",d", { 1, 2, 3 }, { "", "", "" }, 0, 3, ';', "a;\"b,c\";d" },
+    { "tabs_and_a_field_encoded", "a,\"b,c\",d", { 1, 2, 3 }, { "", "", "" }, 0, 3, '\t', "a\t\"b,c\"\td" },
+    // Enclosed, the field cannot widen the line by a column.
+    { "field_holding_the_output_delimiter", "a,\"b;c\",d", { 1, 2, 3 }, { "", "", "" }, 0, 3, ';', "a;\"b;c\";d" },
+    { "count_below_the_map_leaves_the_rest_out", "a,b,c", { 1, 2, 3 }, { "", "", "" }, 0, 2, ',', "a,b" },
+    { "count_above_the_map_writes_unassigned_columns", "a,b", { 2, 1 }, { "", "" }, 0, 4, ',', "b,a,\"\",\"\"" },
+    { "zero_columns_give_an_empty_line", "a,b", { 1, 2 }, { "", "" }, 0, 0, ',', "" },
+    // The first column is the caller's (the date column of the Home Bank target).
+    { "starting_after_the_first_column", "d,x,y", { 1, 2, 0, 3 }, { "", "", "", "" }, 1, 4, ',', "x,\"\",y" },
+};
+
+void PrintTo(const LineCase& c, std::ostream* os)
 {
-    rtl::TStringList rec;
-    split(rec, "a,b,c");
-    EXPECT_EQ(build(rec, { -3, 1, 0 }, { "X", "", "" }, 3, ','), "\"X\",a,\"\"");
+    *os << c.name;
 }
 
-TEST(OutputLine, JoinsWithTheDelimiterAndEncodesFields)
+class MappedLine : public ::testing::TestWithParam<LineCase>
 {
+};
+
+TEST_P(MappedLine, WritesTheMappedColumns)
+{
+    const LineCase& c = GetParam();
     rtl::TStringList rec;
-    split(rec, "a,\"b,c\",d");
-    EXPECT_EQ(build(rec, { 1, 2, 3 }, { "", "", "" }, 3, ';'), "a;\"b,c\";d");
-    EXPECT_EQ(build(rec, { 1, 2, 3 }, { "", "", "" }, 3, '\t'), "a\t\"b,c\"\td");
+    split(rec, c.record);
+    EXPECT_EQ(build(rec, c.columns, c.texts, c.count, c.delimiter, c.first), c.written);
 }
+
+INSTANTIATE_TEST_SUITE_P(Lines, MappedLine, ::testing::ValuesIn(kLineCases),
+    [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
 // Quoted input fields are written from the line's own bytes where they can be: each must come out as its field
 // encodes, whether it needs its quotes, needs them only for the output's delimiter, or needs none, and whether
@@ -123,52 +157,17 @@ TEST(OutputLine, QuotedFieldsComeOutAsTheirFieldsEncode)
     }
 }
 
-TEST(OutputLine, FieldHoldingTheOutputDelimiterKeepsTheLineItsWidth)
-{
-    rtl::TStringList rec;
-    split(rec, "a,\"b;c\",d");
-    EXPECT_EQ(build(rec, { 1, 2, 3 }, { "", "", "" }, 3, ';'), "a;\"b;c\";d");
-}
-
-TEST(OutputLine, CountBelowTheMapLeavesTheRestOut)
-{
-    rtl::TStringList rec;
-    split(rec, "a,b,c");
-    EXPECT_EQ(build(rec, { 1, 2, 3 }, { "", "", "" }, 2, ','), "a,b");
-}
-
-TEST(OutputLine, CountAboveTheMapWritesUnassignedColumns)
-{
-    rtl::TStringList rec;
-    split(rec, "a,b");
-    EXPECT_EQ(build(rec, { 2, 1 }, { "", "" }, 4, ','), "b,a,\"\",\"\"");
-}
-
-TEST(OutputLine, ZeroColumnsGiveAnEmptyLine)
-{
-    rtl::TStringList rec;
-    split(rec, "a,b");
-    EXPECT_EQ(build(rec, { 1, 2 }, { "", "" }, 0, ','), "");
-}
-
-TEST(OutputLine, StartingAfterTheFirstColumnLeavesItToTheCaller)
-{
-    rtl::TStringList rec;
-    split(rec, "d,x,y");
-    EXPECT_EQ(build(rec, { 1, 2, 0, 3 }, { "", "", "", "" }, 4, ',', 1), "x,\"\",y");
-}
-
 TEST(OutputLine, FieldPastTheRecordThrowsTheListError)
 {
     rtl::TStringList rec;
     split(rec, "a,b,c");
     std::string line;
-    try {
-        logic::appendColumns(line, rec, logic::ColumnMap { std::vector<std::int32_t> { 5 }, {} }, 0, 1, ',');
-        FAIL() << "no error";
-    } catch (const rtl::EStringListError& e) {
-        EXPECT_STREQ(e.what(), "List index (4) out of bounds");
-    }
+    const std::vector<std::int32_t> columns { 5 };
+    EXPECT_THAT(
+        [&] {
+            logic::appendColumns(line, rec, logic::ColumnMap { columns, {} }, 0, 1, ',');
+        },
+        ThrowsMessage<rtl::EStringListError>(StrEq("List index (4) out of bounds")));
 }
 
 TEST(OutputLine, ReusedLineStopsAllocatingOnceWarm)

@@ -20,6 +20,9 @@
 #define LLVMFuzzerTestOneInput outputOne
 #include "../../fuzz/fuzz_output.cpp"
 #undef LLVMFuzzerTestOneInput
+#define LLVMFuzzerTestOneInput pipelineOne
+#include "../../fuzz/fuzz_pipeline.cpp"
+#undef LLVMFuzzerTestOneInput
 
 #include <filesystem>
 #include <fstream>
@@ -95,7 +98,8 @@ TEST_P(FuzzReplay, EverySavedInputAgreesWithTheReference)
 INSTANTIATE_TEST_SUITE_P(Reliability, FuzzReplay,
     ::testing::Values(Replay { "fuzz_lines", linesOne }, Replay { "fuzz_split", splitOne },
         Replay { "fuzz_integer", integerOne }, Replay { "fuzz_homebank", homebankOne },
-        Replay { "fuzz_cells", cellsOne }, Replay { "fuzz_output", outputOne }),
+        Replay { "fuzz_cells", cellsOne }, Replay { "fuzz_output", outputOne },
+        Replay { "fuzz_pipeline", pipelineOne }),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

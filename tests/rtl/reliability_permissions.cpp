@@ -83,24 +83,34 @@ TEST(ReliabilityReplace, ReadOnlyFileIsRefusedAtTheOpenAndKeptWhole)
     EXPECT_EQ(dir.names(), (std::set<std::string> { "output.csv" }));
 }
 
-// A folder the user may not write to refuses the new file, so nothing is left behind and the target is kept.
-TEST(ReliabilityReplace, FolderWithoutWritePermissionRefusesAndKeepsTheTarget)
+// A folder the user may not write to holds no new file, but a plain open may still write the file itself: it is
+// then written in place, and nothing else appears in the folder.
+TEST(ReliabilityReplace, WritableFileInAFolderWithoutWritePermissionIsWrittenInPlace)
 {
     rtltest::TempDir dir;
     const std::string target = dir.file("output.csv");
     {
-        std::ofstream(target) << "kept\n";
+        std::ofstream(target) << "old content\n";
     }
     ASSERT_EQ(chmod(target.c_str(), 0666), 0);
     ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+    struct stat before;
+    ASSERT_EQ(stat(target.c_str(), &before), 0);
 
     const int code = asOrdinaryUser([&] {
         rtl::TextFile file;
-        return file.openReplace(u16(target)) == 0 ? 11 : 0;
+        if (file.openReplace(u16(target)) != 0)
+            return 10;
+        file.writeLine("new");
+        file.close();
+        return 0;
     });
     chmod(dir.path().c_str(), 0755);
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(contents(target), "kept\n");
+    EXPECT_EQ(code, 0) << "10: the open was refused";
+    EXPECT_EQ(contents(target), "new\n");
+    struct stat after;
+    ASSERT_EQ(stat(target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(dir.names(), (std::set<std::string> { "output.csv" }));
 }
 

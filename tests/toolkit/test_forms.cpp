@@ -4,6 +4,7 @@
 #include "toolkit/widgets.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
@@ -341,6 +342,23 @@ TEST_F(FormTest, ClosingTheWindowAsTheWindowManagerDoesEndsTheRun)
     QTimer::singleShot(0, form, [form] { form->QWidget::close(); });
     application().run();
     EXPECT_EQ(form->modalresultvalue(), mr_windowclosed);
+}
+
+TEST_F(FormTest, ClosingTheMainFormWhileNoRunIsOnLeavesLaterLoopsRunning)
+{
+    testform* form = nullptr;
+    application().createform(form);
+    form->close(mr_windowclosed);
+    // A dialog's loop, as one opened by the next handler.
+    bool ran = false;
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        ran = true;
+        loop.quit();
+    });
+    loop.exec();
+    EXPECT_TRUE(ran);
+    application().run(); // returns at once: the run ended before it began
 }
 
 TEST_F(FormTest, ApplicationIsUsableAgainAfterFreeForms)
