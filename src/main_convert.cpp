@@ -104,8 +104,9 @@ void tmainfo::btnConvertOnExecute(QObject* Sender)
     }
 }
 
-// The output is written beside its final name and put in place only once the last line is written and the
-// file closed, so a conversion that fails leaves an existing output as it was and no partial file behind.
+// The output ends as a plain overwrite leaves it, refused at its open where that refuses; where it can be, a new
+// file is put in its place only once the last line is written, so a conversion that fails leaves an existing
+// regular output as it was and no partial file behind (TextFile::openReplace).
 void tmainfo::ConvertFile(QObject* Sender)
 {
     const QString inputPath = sdInputFile->value();

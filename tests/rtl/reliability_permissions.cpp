@@ -83,17 +83,35 @@ TEST(ReliabilityReplace, ReadOnlyFileIsRefusedAtTheOpenAndKeptWhole)
     EXPECT_EQ(dir.names(), (std::set<std::string> { "output.csv" }));
 }
 
-// A folder the user may not write to holds no new file, but a plain open may still write the file itself: it is
-// then written in place, and nothing else appears in the folder.
-TEST(ReliabilityReplace, WritableFileInAFolderWithoutWritePermissionIsWrittenInPlace)
+struct InPlaceCase {
+    const char* name;
+    mode_t folderMode;
+    bool needsRoot;
+};
+
+// A folder the user may not write to holds no new file, and a sticky folder lets no one rename over another
+// user's file; where a plain open may still write the file itself, it is written in place and stays whose it
+// was, and nothing else appears in the folder.
+const InPlaceCase kInPlaceCases[] = {
+    { "folder_without_write_permission", 0555, false },
+    { "file_of_root_in_a_sticky_folder", 01777, true },
+};
+
+class ReliabilityInPlace : public ::testing::TestWithParam<InPlaceCase>
 {
+};
+
+TEST_P(ReliabilityInPlace, WritableFileThatCannotBeReplacedIsWrittenInPlace)
+{
+    if (GetParam().needsRoot && geteuid() != 0)
+        GTEST_SKIP() << "needs root to hand the folder to another user";
     rtltest::TempDir dir;
     const std::string target = dir.file("output.csv");
     {
         std::ofstream(target) << "old content\n";
     }
     ASSERT_EQ(chmod(target.c_str(), 0666), 0);
-    ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), GetParam().folderMode), 0);
     struct stat before;
     ASSERT_EQ(stat(target.c_str(), &before), 0);
 
@@ -111,7 +129,49 @@ TEST(ReliabilityReplace, WritableFileInAFolderWithoutWritePermissionIsWrittenInP
     struct stat after;
     ASSERT_EQ(stat(target.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, before.st_uid);
     EXPECT_EQ(dir.names(), (std::set<std::string> { "output.csv" }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, ReliabilityInPlace, ::testing::ValuesIn(kInPlaceCases),
+    [](const ::testing::TestParamInfo<InPlaceCase>& info) { return std::string(info.param.name); });
+
+// A user who rewrites a set-ID file of their own loses the set-ID bits to a plain write; a replaced file must
+// end the same way.
+TEST(ReliabilityReplace, SetIdBitsOfAnOwnFileFollowThePlainWrite)
+{
+    rtltest::TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    const std::string plain = dir.file("plain.csv");
+    const std::string replaced = dir.file("replaced.csv");
+
+    const int code = asOrdinaryUser([&]() -> int {
+        int failure = 20;
+        for (const mode_t mode : { 04755, 02755, 02745, 06755 }) {
+            ++failure;
+            for (const std::string& p : { plain, replaced }) {
+                std::ofstream(p) << "old\n";
+                if (chmod(p.c_str(), mode) != 0)
+                    return 10;
+            }
+            rtl::TextFile a;
+            rtl::TextFile b;
+            if (a.openWrite(u16(plain)) != 0 || b.openReplace(u16(replaced)) != 0)
+                return 11;
+            a.writeLine("new");
+            b.writeLine("new");
+            a.close();
+            b.close();
+            struct stat sa;
+            struct stat sb;
+            if (stat(plain.c_str(), &sa) != 0 || stat(replaced.c_str(), &sb) != 0)
+                return 12;
+            if ((sa.st_mode & 07777) != (sb.st_mode & 07777))
+                return failure;
+        }
+        return 0;
+    });
+    EXPECT_EQ(code, 0) << "21 to 24: the mode differs for the 1st to 4th set-ID mode";
 }
 
 } // namespace

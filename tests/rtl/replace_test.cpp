@@ -90,7 +90,7 @@ TEST_F(ReplaceTest, FailedFlushAtCloseLeavesTargetAndNoStrayFile)
     EXPECT_EQ(dir.names(), std::set<std::string> { "target.csv" });
 }
 
-TEST_F(ReplaceTest, TemporaryFileThatCannotBeCreatedFailsTheOpen)
+TEST_F(ReplaceTest, MissingFolderIsRefusedAtTheOpen)
 {
     TextFile f;
     EXPECT_NE(f.openReplace(u16(dir.file("no/such/dir/out"))), 0);

@@ -257,12 +257,7 @@ TEST_F(ConvertFaults, RefusedDatesShareOneBoxBeforeTheCount)
     for (int i = 0; i < 13; ++i)
         file += nineColumns("bad" + std::to_string(i));
     file += nineColumns("1/2/21");
-    inputBytes(file);
-    toggle(w->rbColumnsHomeBank);
-    next();
-    const QString out = path("output.csv");
-    chooseOutput(out);
-    dialogs.clear();
+    const QString out = prepareHomeBank(file);
     convert();
     ASSERT_EQ(dialogs.messages.size(), 2u);
     EXPECT_EQ(dialogs.messages[0].toStdString(),
@@ -279,13 +274,8 @@ TEST_F(ConvertFaults, RefusedDatesShareOneBoxBeforeTheCount)
 
 TEST_F(ConvertFaults, RefusedDateIsNamedByItsLineInTheFile)
 {
-    inputBytes(kNineHeader + nineColumns("12/31/2020") + nineColumns("12/31/2020"));
-    toggle(w->rbColumnsHomeBank);
-    next();
-    const QString out = path("output.csv");
-    chooseOutput(out);
+    prepareHomeBank(kNineHeader + nineColumns("12/31/2020") + nineColumns("12/31/2020"));
     writeFile("input.csv", kNineHeader + nineColumns("12/31/2020") + "\n" + nineColumns("2020"));
-    dialogs.clear();
     convert();
     ASSERT_EQ(dialogs.messages.size(), 2u);
     EXPECT_EQ(dialogs.messages[0], QStringLiteral("Invalid date separator on record 4"));

@@ -57,6 +57,11 @@ struct OutputKind {
     bool refused = false;
 };
 
+void PrintTo(const OutputKind& kind, std::ostream* os)
+{
+    *os << kind.name;
+}
+
 class ConvertOutputs : public ConvertRoad, public ::testing::WithParamInterface<OutputKind>
 {
 public:
@@ -68,7 +73,8 @@ public:
     // Reads the FIFO until its writer closes it.
     void startReader(const fs::path& fifo)
     {
-        m_fifo = fifo;
+        // Held by the inode, so that the reader can be let go whatever took the name.
+        m_fifo = ::open(fifo.c_str(), O_PATH | O_CLOEXEC);
         m_reader = std::thread([this, fifo] {
             const int fd = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
             if (fd < 0)
@@ -86,10 +92,12 @@ public:
         if (!m_reader.joinable())
             return;
         // A reader still waiting for a writer is let go.
-        const int fd = ::open(m_fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        const std::string inode = "/proc/self/fd/" + std::to_string(m_fifo);
+        const int fd = ::open(inode.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd >= 0)
             ::close(fd);
         m_reader.join();
+        ::close(m_fifo);
     }
 
     // Makes the row's output and walks to step 4 with it, or skips where this system cannot make it.
@@ -137,7 +145,7 @@ protected:
 
 private:
     std::thread m_reader;
-    fs::path m_fifo;
+    int m_fifo = -1;
 };
 
 std::string oldFile(ConvertOutputs& t, const std::string& name, mode_t mode)

@@ -37,6 +37,19 @@ protected:
         return out;
     }
 
+    // Loads the bytes in the Home Bank column mode and walks to step 4 with "output.csv", forgetting the boxes
+    // shown so far; gives the output's path.
+    QString prepareHomeBank(std::string_view bytes)
+    {
+        inputBytes(bytes);
+        toggle(w->rbColumnsHomeBank);
+        next();
+        const QString out = path("output.csv");
+        chooseOutput(out);
+        dialogs.clear();
+        return out;
+    }
+
     // Loads and converts in the All mode and gives the output's bytes.
     std::string convertAll(std::string_view bytes)
     {
