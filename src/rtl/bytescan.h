@@ -87,7 +87,7 @@ template <> struct Scan64<ScanLevel::Sse2> {
         const __m128i vb = _mm_set1_epi8(b);
         ma = 0;
         mb = 0;
-        for (unsigned part = 0; part < 4; ++part) {
+        for (std::size_t part = 0; part < 4; ++part) {
             const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * part));
             ma |= std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, va)))) << (16 * part);
             mb |= std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, vb)))) << (16 * part);
@@ -99,7 +99,7 @@ template <> struct Scan64<ScanLevel::Sse2> {
         const __m128i vb = _mm_set1_epi8(b);
         ma = 0;
         mb = 0;
-        for (unsigned part = 0; part < 4; ++part) {
+        for (std::size_t part = 0; part < 4; ++part) {
             const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * part));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16 * part), block);
             ma |= std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, va)))) << (16 * part);
@@ -111,7 +111,7 @@ template <> struct Scan64<ScanLevel::Sse2> {
         const __m128i va = _mm_set1_epi8(a);
         const __m128i vb = _mm_set1_epi8(b);
         std::uint64_t m = 0;
-        for (unsigned part = 0; part < 4; ++part) {
+        for (std::size_t part = 0; part < 4; ++part) {
             const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * part));
             const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(block, va), _mm_cmpeq_epi8(block, vb));
             m |= std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(hit))) << (16 * part);
