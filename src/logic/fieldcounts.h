@@ -25,6 +25,11 @@ public:
             ++m_rows[m_last].records;
             return;
         }
+        if (fields >= 0 && static_cast<std::size_t>(fields) < m_small.size() && m_small[fields] != 0) {
+            m_last = m_small[fields] - 1;
+            ++m_rows[m_last].records;
+            return;
+        }
         enterSlow(fields);
     }
     void clear();
