@@ -1,8 +1,12 @@
 #pragma once
 
+#include "rtl/stringlist.h"
+#include "rtl/textfile.h"
+
 #include <benchmark/benchmark.h>
 #include <cstddef>
 #include <initializer_list>
+#include <stdexcept>
 #include <string>
 
 // A benchmark case processes one whole generated data file once per call; the framework times it, takes the
@@ -38,6 +42,17 @@ struct CommandRegistrar {
 struct MemoryRegistrar {
     MemoryRegistrar(const char* name, const char* caseName, const char* largeKey, const char* smallKey);
 };
+
+// The number of fields of the file's first line, split as the conversion splits it.
+inline int firstLineWidth(const std::string& path)
+{
+    rtl::TextFile file;
+    if (file.openReadBytes(path) != 0)
+        throw std::runtime_error("cannot open " + path);
+    rtl::TStringList record;
+    record.setDelimitedText(file.readLine());
+    return record.Count();
+}
 
 // Heap allocations (malloc, calloc, realloc, operator new) since the start of the process.
 std::size_t heapAllocations();

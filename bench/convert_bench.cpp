@@ -1,46 +1,93 @@
-#ifdef NODRELL_BENCH_GUI
-
 #include "bench.h"
-#include "main.h"
-#include "toolkit/modal.h"
-#include "window_case.h"
+#include "logic/conversion.h"
+#include "rtl/textfile.h"
 
-#include <QString>
-#include <algorithm>
 #include <cstdio>
 #include <numeric>
 #include <stdexcept>
 
+#ifdef NODRELL_BENCH_GUI
+#include "main.h"
+#include "scriptedmodal.h"
+#include "window_case.h"
+
+#include <QString>
+#endif
+
 namespace
 {
 
-// The conversion as Convert runs it on the real window: in the All mode with every column in order, or in the
-// Select mode with input columns 3, 1 and 2 as the output's three. The widgets and the map are set up
-// directly, once per file and mode; the output goes beside the input and is removed after each run.
+// The map of the All mode for a file of `width` columns, or of the Select mode with input columns 3, 1 and 2
+// as the output's three.
+logic::ColumnMap columnMap(int width, bool select3)
+{
+    logic::ColumnMap map;
+    map.reset(static_cast<std::size_t>(width));
+    if (select3) {
+        map.columns[0] = 3;
+        map.columns[1] = 1;
+        map.columns[2] = 2;
+    } else {
+        std::iota(map.columns.begin(), map.columns.end(), 1);
+    }
+    return map;
+}
+
+// The conversion as Convert runs it, without a window: the output goes beside the input, opened as the window
+// opens it, and is removed after each run.
 void convertFile(const std::string& path, bool select3)
+{
+    static std::string prepared;
+    static logic::ColumnMap map;
+    static logic::ConversionSettings settings;
+    const std::string key = path + (select3 ? "#select3" : "#all");
+    if (prepared != key) {
+        const int width = nodrellbench::firstLineWidth(path);
+        map = columnMap(width, select3);
+        settings.inputHeaders = true;
+        settings.outputHeaders = true;
+        settings.columns = select3 ? 3 : width;
+        prepared = key;
+    }
+    const std::string out = path + ".converted";
+    rtl::TextFile input;
+    if (input.openReadBytes(path) != 0)
+        throw std::runtime_error("cannot open " + path);
+    rtl::TextFile output;
+    if (output.openReplace(std::u16string(out.begin(), out.end())) != 0)
+        throw std::runtime_error("cannot create " + out);
+    logic::Conversion conversion(settings, map);
+    conversion.run(input, output);
+    conversion.rethrowError();
+    std::remove(out.c_str());
+    nodrellbench::keep(conversion.lines());
+}
+
+void convertAll(const std::string& path)
+{
+    convertFile(path, false);
+}
+
+void convertSelect3(const std::string& path)
+{
+    convertFile(path, true);
+}
+
+#ifdef NODRELL_BENCH_GUI
+// The same conversion of every column as Convert runs it on the real window, to show what the window adds.
+// The widgets and the map are set up directly, once per file.
+void convertThroughWindow(const std::string& path)
 {
     ensureWindow();
     static std::string prepared;
-    const std::string key = path + (select3 ? "#select3" : "#all");
-    if (prepared != key) {
-        const int width = firstLineWidth(path);
-        ICOLUMNS.resize(static_cast<std::size_t>(width));
-        SCOLUMNS.assign(static_cast<std::size_t>(width), std::string());
-        if (select3) {
-            std::fill(ICOLUMNS.begin(), ICOLUMNS.end(), 0);
-            ICOLUMNS[0] = 3;
-            ICOLUMNS[1] = 1;
-            ICOLUMNS[2] = 2;
-            mainfo->rbColumnsSelect->setvalue(true);
-            mainfo->ieMaxColumns->setvalue(3);
-        } else {
-            std::iota(ICOLUMNS.begin(), ICOLUMNS.end(), 1);
-            mainfo->rbColumnsAll->setvalue(true);
-            mainfo->ieMaxColumns->setvalue(width);
-        }
+    if (prepared != path) {
+        const int width = nodrellbench::firstLineWidth(path);
+        COLUMNMAP = columnMap(width, false);
+        mainfo->rbColumnsAll->setvalue(true);
+        mainfo->ieMaxColumns->setvalue(width);
         mainfo->lbDelimiterIn->setvalue(QString::fromStdString(SCOMMA));
         mainfo->lbDelimiterOut->setvalue(QString::fromStdString(SCOMMA));
-        prepared = key;
+        prepared = path;
     }
     const std::string out = path + ".converted";
     mainfo->sdInputFile->setvalue(QString::fromStdString(path));
@@ -54,21 +101,13 @@ void convertFile(const std::string& path, bool select3)
             + (dialogs.all.empty() ? std::string("no message") : dialogs.all.front().text.toStdString()));
     nodrellbench::keep(dialogs.messages[0]);
 }
-
-void convertAll(const std::string& path)
-{
-    convertFile(path, false);
-}
-
-void convertSelect3(const std::string& path)
-{
-    convertFile(path, true);
-}
+#endif
 
 } // namespace
 
 NODRELL_BENCH_CASE("convert-narrow", "narrow", convertAll);
 NODRELL_BENCH_CASE("convert-quoted", "quoted", convertAll);
 NODRELL_BENCH_CASE("convert-select3", "narrow", convertSelect3);
-
+#ifdef NODRELL_BENCH_GUI
+NODRELL_BENCH_CASE("convert-window", "narrow", convertThroughWindow);
 #endif

@@ -2,7 +2,7 @@
 
 #include "bench.h"
 #include "main.h"
-#include "toolkit/modal.h"
+#include "scriptedmodal.h"
 #include "window_case.h"
 
 #include <QCoreApplication>
@@ -20,7 +20,7 @@ void listDeviatingLines(const std::string& path)
     ensureWindow();
     static std::string prepared;
     if (prepared != path) {
-        const int width = firstLineWidth(path);
+        const int width = nodrellbench::firstLineWidth(path);
         mainfo->wgFields->setrowcount(3);
         mainfo->ieFields->setgridvalue(0, width);
         mainfo->ieFields->setgridvalue(1, width - 1);

@@ -19,8 +19,6 @@ NODRELL_BENCH_COMMAND("peer-mlr-convert-quoted", "sample-quoted", "mlr", "--csv"
 NODRELL_BENCH_COMMAND("peer-mlr-select3", "sample", "mlr", "--csv", "--implicit-csv-header", "--headerless-csv-output",
     "cut", "-o", "-f", "3,1,2", "{}");
 
-#ifdef NODRELL_BENCH_GUI
 // The peak resident size of a check and of a conversion of the large file against the same for 1 MB.
 NODRELL_BENCH_MEMORY("memory-convert", "convert-narrow", "narrow", "tiny");
 NODRELL_BENCH_MEMORY("memory-load", "load-narrow", "narrow", "tiny");
-#endif

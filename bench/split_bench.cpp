@@ -16,7 +16,6 @@ void splitFile(const std::string& path)
     rtl::TStringList record;
     record.Delimiter = ',';
     record.QuoteChar = '"';
-    record.StrictDelimiter = true;
     std::size_t fields = 0;
     std::size_t bytes = 0;
     while (!file.eof()) {

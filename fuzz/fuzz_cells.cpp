@@ -17,23 +17,22 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
                              : logic::columnmode::homebank;
     const auto refMode = m == 0 ? ref::mode::all : m == 1 ? ref::mode::select : ref::mode::homebank;
 
-    std::vector<std::int32_t> icolumns { 7, 7 };
-    std::vector<std::string> scolumns { "stale" };
-    logic::resetColumnMap({ icolumns, scolumns }, n);
-    FUZZ_CHECK(icolumns == std::vector<std::int32_t>(n, 0), "reset icolumns");
-    FUZZ_CHECK(scolumns == std::vector<std::string>(n), "reset scolumns");
+    logic::ColumnMap map { { 7, 7 }, { "stale" } };
+    map.reset(n);
+    FUZZ_CHECK(map.columns == std::vector<std::int32_t>(n, 0), "reset icolumns");
+    FUZZ_CHECK(map.texts == std::vector<std::string>(n), "reset scolumns");
     std::vector<std::int32_t> refI(n, 0);
     std::vector<std::string> refS(n);
 
     for (std::int32_t i = 0; !in.empty() && i < 64; ++i) {
         const std::string_view cell = in.until('\n');
-        const auto got = logic::checkSelectionCell(i, cell, mode, maxcolumns, { icolumns, scolumns });
+        const auto got = logic::checkSelectionCell(i, cell, mode, maxcolumns, map);
         const auto expected = ref::cell(i, cell, refMode, maxcolumns, refI, refS);
         FUZZ_CHECK(got.has_value() == expected.has_value(), "accepted");
         if (got)
             FUZZ_CHECK(*got == *expected, "message");
-        FUZZ_CHECK(icolumns == refI, "icolumns");
-        FUZZ_CHECK(scolumns == refS, "scolumns");
+        FUZZ_CHECK(map.columns == refI, "icolumns");
+        FUZZ_CHECK(map.texts == refS, "scolumns");
     }
     return 0;
 }

@@ -5,7 +5,6 @@
 #include "rtl/stringlist.h"
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,12 +17,13 @@ namespace
 {
 
 // Output columns 1 to n in order.
-std::span<const std::int32_t> columns(std::size_t n)
+const logic::ColumnMap& inOrder(std::size_t n)
 {
-    static std::vector<std::int32_t> all;
-    while (all.size() < n)
-        all.push_back(static_cast<std::int32_t>(all.size()) + 1);
-    return std::span<const std::int32_t>(all.data(), n);
+    static logic::ColumnMap map;
+    map.columns.resize(n);
+    for (std::size_t k = 0; k < n; ++k)
+        map.columns[k] = static_cast<std::int32_t>(k) + 1;
+    return map;
 }
 
 std::string quotedForm(std::string_view field)
@@ -53,7 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     std::string buffer;
     std::string output;
     std::string encoded;
-    const std::vector<std::string> texts;
     for (const rtl::ScanLevel level : { rtl::ScanLevel::Plain, rtl::ScanLevel::Sse2, rtl::ScanLevel::Avx2 }) {
         if (rtl::setScanLevel(level) != level)
             continue;
@@ -75,8 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
                 // Written out before any field is read, the record gives what its fields encode to.
                 for (const char out : { ',', ';' }) {
                     output.clear();
-                    logic::appendColumns(output, list, logic::ColumnMap { columns(expected->size()), texts }, 0,
-                        static_cast<std::int32_t>(expected->size()), out);
+                    logic::appendColumns(
+                        output, list, inOrder(expected->size()), 0, static_cast<std::int32_t>(expected->size()), out);
                     encoded.clear();
                     for (const std::string& field : *expected) {
                         logic::appendField(encoded, field, out);

@@ -36,7 +36,9 @@ inline std::vector<std::string> lines(std::string_view data)
     return out;
 }
 
-// Splitting a line into fields, written from the numbered steps with positions counted from 1.
+// Splitting a line into fields one byte position at a time, counted from 1: after the first field exactly one
+// delimiter is passed over; a field that starts with a quote runs to its closing quote (two quotes standing for
+// one) or to the end of the line, and what follows it up to the next delimiter is a field of its own.
 inline std::vector<std::string> split(std::string_view line, char d)
 {
     std::vector<std::string> fields;
@@ -232,7 +234,8 @@ inline std::optional<std::string> homeBank(std::string s, std::string_view order
 
 enum class mode { all, select, homebank };
 
-// The cell test, case by case in the order of its tables. Returns the message, or nothing when accepted.
+// The cell test, one case after another: empty, fixed text after a slash, then a plain column number. Returns
+// the message, or nothing when accepted.
 inline std::optional<std::string> cell(std::int32_t icolumn, std::string_view raw, mode m, std::int32_t maxcolumns,
     std::vector<std::int32_t>& icolumns, std::vector<std::string>& scolumns)
 {

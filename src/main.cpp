@@ -9,8 +9,9 @@ bool BFILEISCLEAN = false;
 bool BLOADING = false;
 std::int32_t IHEADERCOLUMNS = 0;
 std::int32_t IRECORDS = 0;
-std::vector<std::int32_t> ICOLUMNS;
-std::vector<std::string> SCOLUMNS;
+logic::ColumnMap COLUMNMAP;
+std::vector<std::int32_t>& ICOLUMNS = COLUMNMAP.columns;
+std::vector<std::string>& SCOLUMNS = COLUMNMAP.texts;
 
 namespace
 {

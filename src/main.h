@@ -1,8 +1,8 @@
 #pragma once
 
+#include "logic/columnmap.h"
 #include "toolkit/form.h"
 #include "toolkit/grid.h"
-#include "rtl/stringlist.h"
 #include "toolkit/widgets.h"
 
 #include <cstdint>
@@ -12,7 +12,8 @@
 
 // The main window. Every handler is bound by name from the stored layout; every component reference is set
 // by name when the layout is read.
-class tmainfo : public tk::tmainform {
+class tmainfo : public tk::tmainform
+{
 public:
     tk::tsimplewidget* swStep1 = nullptr;
     tk::tsimplewidget* swStep2 = nullptr;
@@ -73,8 +74,6 @@ public:
     void ConvertFile(QObject* Sender);
     void LoadCSV(QObject* Sender);
     bool ValidateColumn(std::int32_t ICOLUMN, std::string& SCOLUMN);
-    std::string HomeBankColumn1(
-        QObject* Sender, const rtl::TStringList& SLCSV, const std::int32_t& ICOLUMN, bool& BREFUSED);
     void lbConvertToOnChange(QObject* Sender);
     void foOnCreated(QObject* Sender);
     void rbColumnsAllOnChange(QObject* Sender);
@@ -109,5 +108,7 @@ extern bool BFILEISCLEAN;
 extern bool BLOADING;
 extern std::int32_t IHEADERCOLUMNS;
 extern std::int32_t IRECORDS;
-extern std::vector<std::int32_t> ICOLUMNS;
-extern std::vector<std::string> SCOLUMNS;
+// The column map that Next builds and Convert reads; ICOLUMNS and SCOLUMNS are its two arrays.
+extern logic::ColumnMap COLUMNMAP;
+extern std::vector<std::int32_t>& ICOLUMNS;
+extern std::vector<std::string>& SCOLUMNS;

@@ -8,11 +8,6 @@
 namespace
 {
 
-QString text(const std::string& bytes)
-{
-    return QString::fromStdString(bytes);
-}
-
 // Row 0 keeps the first record; row 1, the selection row, comes back empty.
 void emptySelectionRow(tk::tstringgrid& grid)
 {
@@ -34,7 +29,7 @@ void tmainfo::rbColumnsAllOnChange(QObject*)
     emptySelectionRow(*sgCSV);
     const int n = sgCSV->datacolcount();
     for (int i = 0; i < n; ++i)
-        sgCSV->setcell(i, 1, text(rtl::IntToStr(i + 1)));
+        sgCSV->setcell(i, 1, decimal(i + 1));
     lbConvertTo->dropdown().setitemindex(0);
     ieMaxColumns->setvalue(n);
 }
@@ -80,10 +75,10 @@ void tmainfo::rbColumnsHomeBankOnChange(QObject*)
 void tmainfo::lbConvertToOnChange(QObject*)
 {
     const QString target = lbConvertTo->value();
-    if (target == text(SCSV) || target == text(SHOMEBANK))
-        lbDelimiterOut->setvalue(text(SCOMMA));
-    else if (target == text(STAB))
-        lbDelimiterOut->setvalue(text(STAB));
+    if (target == widgetText(SCSV) || target == widgetText(SHOMEBANK))
+        lbDelimiterOut->setvalue(widgetText(SCOMMA));
+    else if (target == widgetText(STAB))
+        lbDelimiterOut->setvalue(widgetText(STAB));
     else
         tk::showmessage(QStringLiteral("Unknown selection, try again."));
 }
@@ -94,7 +89,7 @@ void tmainfo::ieMaxColumnsOnSetValue(QObject*, int& avalue, bool& accept)
         return;
     const int n = sgCSV->datacolcount();
     if (n < avalue) {
-        tk::showmessage(text("Max columns cannot exceed " + rtl::IntToStr(n)));
+        tk::showmessage(QStringLiteral("Max columns cannot exceed ") + decimal(n));
         accept = false;
     } else if (rbColumnsHomeBank->value() && avalue != kHomeBankOutputColumns) {
         tk::showmessage(QStringLiteral("Max columns for HomeBank must be 8"));
@@ -107,11 +102,11 @@ void tmainfo::ieMaxColumnsOnSetValue(QObject*, int& avalue, bool& accept)
 void tmainfo::btnNextOnExecute(QObject*)
 {
     const int n = sgCSV->datacolcount();
-    logic::resetColumnMap({ ICOLUMNS, SCOLUMNS }, static_cast<std::size_t>(n));
+    COLUMNMAP.reset(static_cast<std::size_t>(n));
     QString messages;
     for (int i = 0; i < n; ++i) {
         // A copy of the cell: a rejected cell's message replaces the copy, never what the user typed.
-        std::string cell = rtl::fromUnicodeLossy(sgCSV->cell(i, 1).toStdU16String());
+        std::string cell = rtl::fromUnicodeLossy(utf16(sgCSV->cell(i, 1)));
         if (!ValidateColumn(i, cell))
             messages += widgetText(cell);
     }
@@ -129,7 +124,7 @@ bool tmainfo::ValidateColumn(std::int32_t ICOLUMN, std::string& SCOLUMN)
         mode = logic::columnmode::all;
     else if (rbColumnsHomeBank->value())
         mode = logic::columnmode::homebank;
-    auto message = logic::checkSelectionCell(ICOLUMN, SCOLUMN, mode, ieMaxColumns->value(), { ICOLUMNS, SCOLUMNS });
+    auto message = logic::checkSelectionCell(ICOLUMN, SCOLUMN, mode, ieMaxColumns->value(), COLUMNMAP);
     if (!message)
         return true;
     SCOLUMN = std::move(*message);

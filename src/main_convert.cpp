@@ -1,13 +1,9 @@
-#include "logic/homebank.h"
-#include "logic/outputline.h"
+#include "logic/conversion.h"
 #include "main.h"
-#include "rtl/stringlist.h"
+#include "main_text.h"
 #include "rtl/sysutils.h"
 #include "rtl/textfile.h"
 #include "toolkit/modal.h"
-
-#include <cstdint>
-#include <vector>
 
 namespace
 {
@@ -18,41 +14,8 @@ const QString kSameFile = QStringLiteral("CSV input file and output file cannot 
 // destroy the file being read.
 bool sameAsInput(const QString& output, const QString& input)
 {
-    return output == input || rtl::sameFile(output.toStdU16String(), input.toStdU16String());
+    return output == input || rtl::sameFile(utf16(output), utf16(input));
 }
-
-// Refused dates are gathered into one box; the first few line numbers are named and the rest counted.
-class RefusedDates
-{
-public:
-    static constexpr std::size_t kNamed = 10;
-
-    void add(std::int64_t line)
-    {
-        if (m_lines.size() < kNamed)
-            m_lines.push_back(line);
-        ++m_total;
-    }
-    bool empty() const { return m_total == 0; }
-    // "Invalid date separator on record 2, 3, 5 and 12 more"
-    QString message() const
-    {
-        QString text = QStringLiteral("Invalid date separator on record ");
-        for (std::size_t i = 0; i < m_lines.size(); ++i) {
-            if (i > 0)
-                text += QStringLiteral(", ");
-            text += QString::number(m_lines[i]);
-        }
-        const std::int64_t more = m_total - static_cast<std::int64_t>(m_lines.size());
-        if (more > 0)
-            text += QStringLiteral(" and ") + QString::number(more) + QStringLiteral(" more");
-        return text;
-    }
-
-private:
-    std::vector<std::int64_t> m_lines;
-    std::int64_t m_total = 0;
-};
 
 } // namespace
 
@@ -78,26 +41,17 @@ void tmainfo::btnOutputOnExecute(QObject*)
     swStep4->setvisible(true);
 }
 
-std::string tmainfo::HomeBankColumn1(
-    QObject*, const rtl::TStringList& SLCSV, const std::int32_t& ICOLUMN, bool& BREFUSED)
-{
-    const std::string_view field = SLCSV[ICOLUMN];
-    logic::HomeBankDate date = logic::homeBankDate(field, lbDateFormat->value().toStdU16String());
-    BREFUSED = date.refused;
-    return std::move(date.text);
-}
-
 void tmainfo::btnConvertOnExecute(QObject* Sender)
 {
     const QString target = lbConvertTo->value();
-    if (target == QString::fromStdString(SCSV)) {
+    if (target == widgetText(SCSV)) {
         ConvertFile(Sender);
-    } else if (target == QString::fromStdString(SHOMEBANK)) {
+    } else if (target == widgetText(SHOMEBANK)) {
         if (rbColumnsHomeBank->value())
             ConvertFile(Sender);
         else
             tk::showmessage(QStringLiteral("You must select the output columns for HomeBank"));
-    } else if (target == QString::fromStdString(STAB)) {
+    } else if (target == widgetText(STAB)) {
         ConvertFile(Sender);
     } else {
         tk::showmessage(QStringLiteral("Unknown selection, try again."));
@@ -107,13 +61,13 @@ void tmainfo::btnConvertOnExecute(QObject* Sender)
 // The output ends as a plain overwrite leaves it, refused at its open where that refuses; where it can be, a new
 // file is put in its place only once the last line is written, so a conversion that fails leaves an existing
 // regular output as it was and no partial file behind (TextFile::openReplace).
-void tmainfo::ConvertFile(QObject* Sender)
+void tmainfo::ConvertFile(QObject*)
 {
     const QString inputPath = sdInputFile->value();
     const QString outputPath = sdOutputFile->value();
 
     rtl::TextFile FINPUTFILE;
-    if (FINPUTFILE.openRead(inputPath.toStdU16String()) != 0) {
+    if (FINPUTFILE.openRead(utf16(inputPath)) != 0) {
         tk::showmessage(QStringLiteral("Input csv file open failed for: ") + inputPath);
         return;
     }
@@ -121,81 +75,28 @@ void tmainfo::ConvertFile(QObject* Sender)
         tk::showmessage(kSameFile);
         return;
     }
-
-    rtl::TStringList SLCSV;
-    SLCSV.Delimiter = rtl::DelimiterFromName(lbDelimiterIn->value().toStdU16String());
-    SLCSV.QuoteChar = '"';
-    SLCSV.StrictDelimiter = true;
-
     rtl::TextFile FOUTPUTFILE;
-    if (FOUTPUTFILE.openReplace(outputPath.toStdU16String()) != 0) {
+    if (FOUTPUTFILE.openReplace(utf16(outputPath)) != 0) {
         tk::showmessage(QStringLiteral("Output csv file open failed for: ") + outputPath);
         return;
     }
 
-    const char SDELIMITEROUT = rtl::DelimiterFromName(lbDelimiterOut->value().toStdU16String());
-    const bool homeBank = rbColumnsHomeBank->value();
-    const logic::ColumnMap map { ICOLUMNS, SCOLUMNS };
-    RefusedDates refused;
-    std::int64_t lineNumber = 0;
+    logic::ConversionSettings settings;
+    settings.inputDelimiter = rtl::DelimiterFromName(utf16(lbDelimiterIn->value()));
+    settings.outputDelimiter = rtl::DelimiterFromName(utf16(lbDelimiterOut->value()));
+    settings.inputHeaders = beInputHeaders->value();
+    settings.outputHeaders = beOutputHeaders->value();
+    settings.homeBank = rbColumnsHomeBank->value();
+    settings.columns = ieMaxColumns->value();
+    settings.dateOrder = utf16(lbDateFormat->value());
+    logic::Conversion conversion(settings, COLUMNMAP);
+    conversion.run(FINPUTFILE, FOUTPUTFILE);
 
-    // Nothing changes the count while the conversion runs.
-    const std::int32_t N = ieMaxColumns->value();
-    const bool copies = !homeBank && logic::copiesColumns(map, N) && SLCSV.Delimiter == SDELIMITEROUT;
-    std::int64_t ICOUNT = 0;
-    std::string SLINE;
-    SLINE.reserve(4096);
-    try {
-        if (beInputHeaders->value() && (!beOutputHeaders->value() || homeBank)) {
-            FINPUTFILE.readLine();
-            ++lineNumber;
-        }
-        while (!FINPUTFILE.eof()) {
-            const std::string_view line = FINPUTFILE.readLine();
-            ++lineNumber;
-            SLCSV.Clear();
-            SLCSV.setBufferedText(line);
-            if (SLCSV.Count() == 0)
-                continue;
-
-            // The split has looked for the quote already.
-            const bool plain
-                = !SLCSV.holdsQuote() && logic::unquotedFieldsArePlain(line, SLCSV.Delimiter, SDELIMITEROUT);
-            if (copies && plain && SLCSV.Count() == N) {
-                FOUTPUTFILE.writeLine(line);
-                ++ICOUNT;
-                continue;
-            }
-            SLINE.clear();
-            std::int32_t first = 0;
-            if (homeBank && N >= 1) {
-                const std::int32_t ICOLUMN = map.entry(0) - 1;
-                bool dateRefused = false;
-                logic::appendDate(SLINE, HomeBankColumn1(Sender, SLCSV, ICOLUMN, dateRefused), SDELIMITEROUT);
-                if (dateRefused)
-                    refused.add(lineNumber);
-                first = 1;
-            }
-            logic::appendColumns(SLINE, SLCSV, map, first, N, SDELIMITEROUT, plain);
-            logic::endLine(SLINE);
-            FOUTPUTFILE.writeLine(SLINE);
-            ++ICOUNT;
-        }
-
-        FINPUTFILE.close();
-        FOUTPUTFILE.close();
-    } catch (...) {
-        // The dates refused before the error are told first, once both files are released.
-        FINPUTFILE.discard();
-        FOUTPUTFILE.discard();
-        if (!refused.empty())
-            tk::showmessage(refused.message());
-        throw;
-    }
-
-    if (!refused.empty())
-        tk::showmessage(refused.message());
-    tk::showmessage(QStringLiteral("Converted ") + QString::number(ICOUNT) + QStringLiteral(" records"));
+    // The dates refused before an error are told before it, once both files are released.
+    if (!conversion.refused().empty())
+        tk::showmessage(widgetText(conversion.refused().message()));
+    conversion.rethrowError();
+    tk::showmessage(QStringLiteral("Converted ") + decimal(conversion.lines()) + QStringLiteral(" records"));
     sdInputFile->setvalue(QString());
     swStep2->setvisible(false);
     swStep3->setvisible(false);

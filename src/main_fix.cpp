@@ -1,3 +1,4 @@
+#include "logic/fixlisting.h"
 #include "logic/quoterule.h"
 #include "main.h"
 #include "main_text.h"
@@ -13,12 +14,6 @@
 
 namespace
 {
-
-// The line counter is a 32-bit integer; a file of more lines wraps it rather than overflowing.
-void countline()
-{
-    IRECORDS = static_cast<std::int32_t>(static_cast<std::uint32_t>(IRECORDS) + 1u);
-}
 
 std::int32_t longestfieldcount(tk::twidgetgrid& table, tk::tintegeredit& fields)
 {
@@ -68,37 +63,29 @@ void tmainfo::btnCloseOnExecute(QObject*)
         tk::showmessage(QStringLiteral("CSV file open failed"));
         return;
     }
-    rtl::TStringList record;
-    record.Delimiter = rtl::DelimiterFromName(utf16(lbDelimiterIn->value()));
-    record.QuoteChar = '"';
-    record.StrictDelimiter = true;
+    logic::FixListing listing(file, rtl::DelimiterFromName(utf16(lbDelimiterIn->value())), IRECORDS);
 
     sgCSV->setrowcount(0);
     preparelisting(*sgRecords, iLongest);
 
     // The first line always captions the listing, even in an empty file, and is never listed itself.
     IRECORDS = 0;
-    record.setBufferedText(file.readLine());
-    countline();
+    const rtl::TStringList& first = listing.firstLine();
     tk::tfixrow& header = sgRecords->fixrow(-2);
-    for (int i = 0; i < record.Count(); ++i)
-        if (!record[i].empty())
-            header.captions.set(i + 1, widgetText(logic::shownField(record[i])));
+    for (int i = 0; i < first.Count(); ++i)
+        if (!first[i].empty())
+            header.captions.set(i + 1, widgetText(logic::shownField(first[i])));
 
     tk::tfixcol& linenumbers = sgRecords->fixcol(-2);
     tk::tfixcol& fieldcounts = sgRecords->fixcol(-1);
-    while (!file.eof()) {
-        record.setBufferedText(file.readLine());
-        countline();
-        if (record.Count() == IHEADERCOLUMNS)
-            continue;
+    while (const rtl::TStringList* record = listing.nextDiffering(IHEADERCOLUMNS)) {
         const int row = sgRecords->rowcount();
         sgRecords->setrowcount(row + 1);
         linenumbers.captions.append(decimal(IRECORDS));
-        fieldcounts.captions.append(decimal(record.Count()));
-        for (int i = 0; i < record.Count(); ++i)
-            if (!record[i].empty())
-                sgRecords->setcell(i + 1, row, widgetText(logic::shownField(record[i])));
+        fieldcounts.captions.append(decimal(record->Count()));
+        for (int i = 0; i < record->Count(); ++i)
+            if (!(*record)[i].empty())
+                sgRecords->setcell(i + 1, row, widgetText(logic::shownField((*record)[i])));
     }
     file.close();
 }

@@ -1,4 +1,4 @@
-#include "logic/fieldcounts.h"
+#include "logic/filecheck.h"
 #include "logic/quoterule.h"
 #include "main.h"
 #include "main_text.h"
@@ -25,35 +25,60 @@ public:
     LoadingFlag& operator=(const LoadingFlag&) = delete;
 };
 
-// The record of the next line, or no fields when no byte is left; true when a line was read.
-bool readRecord(rtl::TextFile& file, rtl::TStringList& record, std::int64_t& lines)
+void showHeader(tmainfo& form, const rtl::TStringList& header)
 {
-    if (file.eof()) {
-        record.Clear();
-        return false;
-    }
-    record.setBufferedText(file.readLine());
-    ++lines;
-    return true;
+    const int n = header.Count();
+    form.sgCSV->setdatacolcount(n);
+    IHEADERCOLUMNS = n;
+    form.ieMaxColumns->setvalue(n);
+    form.sgCSV->adddatacoloptions1(tk::co1_autocolwidth | tk::co1_autoheaderwidth);
+    form.sgCSV->setfixrowcount(1);
+    tk::tcaptionlist& captions = form.sgCSV->fixrow(-1).captions;
+    captions.setcount(n);
+    for (int i = 0; i < n; ++i)
+        captions.set(i, widgetText(logic::shownField(header[i])));
 }
 
-// The lines after the first data record change nothing but the counts. An empty line is a record of no
-// fields, except the file's last line, which is only counted as read.
-void countRemainingRecords(
-    rtl::TextFile& file, rtl::TStringList& record, std::int64_t& lines, logic::FieldCounts& counts)
+void showFirstRecord(tmainfo& form, const rtl::TStringList& record, bool headers)
 {
-    while (!file.eof()) {
-        const std::string_view line = file.readLine();
-        ++lines;
-        if (line.empty()) {
-            if (file.eof())
-                break;
-            counts.enter(0);
-            continue;
-        }
-        record.setBufferedText(line);
-        counts.enter(record.Count());
+    const int m = record.Count();
+    if (IHEADERCOLUMNS == 0)
+        IHEADERCOLUMNS = m;
+    if (!headers || form.sgCSV->datacolcount() < m)
+        form.sgCSV->setdatacolcount(m);
+    for (int i = 0; i < m; ++i) {
+        const std::string_view field = logic::shownField(record[i]);
+        if (!field.empty())
+            form.sgCSV->setcell(i, 0, widgetText(field));
     }
+}
+
+void showCounts(tmainfo& form, const logic::FieldCounts& counts)
+{
+    const auto& rows = counts.rows();
+    form.wgFields->setrowcount(static_cast<int>(rows.size()));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        form.ieFields->setgridvalue(static_cast<int>(i), rows[i].fields);
+        form.ieRecords->setgridvalue(static_cast<int>(i), static_cast<int>(rows[i].records));
+    }
+}
+
+void showReport(tmainfo& form)
+{
+    tk::tstringgrid& messages = *form.sgMessages;
+    messages.setrowcount(3);
+    messages.setcell(0, 0, QStringLiteral("Records contain different number of fields"));
+    messages.setcell(0, 1,
+        QStringLiteral("Header record contains ") + decimal(form.ieFields->gridvalue(0)) + QStringLiteral(" fields"));
+    for (int i = 0; i < form.wgFields->rowcount(); ++i) {
+        const int row = messages.rowcount();
+        messages.setrowcount(row + 1);
+        messages.setcell(0, row,
+            decimal(form.ieRecords->gridvalue(i)) + QStringLiteral(" records contain ")
+                + decimal(form.ieFields->gridvalue(i)) + QStringLiteral(" fields"));
+    }
+    messages.setrowcount(messages.rowcount() + 2);
+    messages.setcell(0, messages.rowcount() - 1, QStringLiteral("Correct the file before converting"));
 }
 
 } // namespace
@@ -69,10 +94,7 @@ void tmainfo::LoadCSV(QObject*)
         return;
     }
     const LoadingFlag loading;
-    rtl::TStringList record;
-    record.Delimiter = rtl::DelimiterFromName(utf16(lbDelimiterIn->value()));
-    record.QuoteChar = '"';
-    record.StrictDelimiter = true;
+    logic::FileCheck check(rtl::DelimiterFromName(utf16(lbDelimiterIn->value())));
 
     sgCSV->setrowcount(0);
     sgCSV->setrowcount(2);
@@ -80,73 +102,19 @@ void tmainfo::LoadCSV(QObject*)
     wgFields->setrowcount(0);
     IRECORDS = 0;
 
-    // Counted in plain variables while reading; the widgets get them when the reading ends, also by an error.
-    logic::FieldCounts counts;
-    std::int64_t lines = 0;
-    const auto publishCounts = [&] {
-        const auto& rows = counts.rows();
-        wgFields->setrowcount(static_cast<int>(rows.size()));
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            ieFields->setgridvalue(static_cast<int>(i), rows[i].fields);
-            ieRecords->setgridvalue(static_cast<int>(i), static_cast<int>(rows[i].records));
-        }
-        IRECORDS = static_cast<std::int32_t>(lines);
-    };
-
-    try {
-        const bool headers = beInputHeaders->value();
-        if (headers) {
-            const bool read = readRecord(file, record, lines);
-            const int n = record.Count();
-            sgCSV->setdatacolcount(n);
-            IHEADERCOLUMNS = n;
-            ieMaxColumns->setvalue(n);
-            if (read)
-                counts.enter(n);
-            sgCSV->adddatacoloptions1(tk::co1_autocolwidth | tk::co1_autoheaderwidth);
-            sgCSV->setfixrowcount(1);
-            tk::tcaptionlist& captions = sgCSV->fixrow(-1).captions;
-            captions.setcount(n);
-            for (int i = 0; i < n; ++i)
-                captions.set(i, widgetText(logic::shownField(record[i])));
-        }
-
-        const bool read = readRecord(file, record, lines);
-        const int m = record.Count();
-        if (IHEADERCOLUMNS == 0)
-            IHEADERCOLUMNS = m;
-        if (read)
-            counts.enter(m);
-        if (!headers || sgCSV->datacolcount() < m)
-            sgCSV->setdatacolcount(m);
-        for (int i = 0; i < m; ++i) {
-            const std::string_view field = logic::shownField(record[i]);
-            if (!field.empty())
-                sgCSV->setcell(i, 0, widgetText(field));
-        }
-
-        countRemainingRecords(file, record, lines, counts);
-        file.close();
-    } catch (...) {
-        publishCounts();
-        throw;
-    }
-    publishCounts();
+    const bool headers = beInputHeaders->value();
+    check.read(file, headers);
+    if (check.headerDone())
+        showHeader(*this, check.header());
+    if (check.firstRecordDone())
+        showFirstRecord(*this, check.firstRecord(), headers);
+    showCounts(*this, check.counts());
+    IRECORDS = static_cast<std::int32_t>(check.lines());
+    // A read error ends the load here, after what was read up to it is shown.
+    check.rethrowError();
 
     if (wgFields->rowcount() > 1) {
-        sgMessages->setrowcount(3);
-        sgMessages->setcell(0, 0, QStringLiteral("Records contain different number of fields"));
-        sgMessages->setcell(0, 1,
-            QStringLiteral("Header record contains ") + decimal(ieFields->gridvalue(0)) + QStringLiteral(" fields"));
-        for (int i = 0; i < wgFields->rowcount(); ++i) {
-            const int row = sgMessages->rowcount();
-            sgMessages->setrowcount(row + 1);
-            sgMessages->setcell(0, row,
-                decimal(ieRecords->gridvalue(i)) + QStringLiteral(" records contain ") + decimal(ieFields->gridvalue(i))
-                    + QStringLiteral(" fields"));
-        }
-        sgMessages->setrowcount(sgMessages->rowcount() + 2);
-        sgMessages->setcell(0, sgMessages->rowcount() - 1, QStringLiteral("Correct the file before converting"));
+        showReport(*this);
         BFILEISCLEAN = false;
     } else {
         BFILEISCLEAN = true;

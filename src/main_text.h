@@ -7,8 +7,9 @@
 #include <cstdint>
 #include <string_view>
 
-// Conversions between the bytes of files and the 16-bit text of widgets, shared by the window's handlers.
+// The conversions between the bytes of files and the 16-bit text of widgets, the only ones the handlers use.
 
+// A widget's text as it is, for a name to compare, a path to open, or bytes by rtl::fromUnicode.
 inline std::u16string_view utf16(const QString& text)
 {
     return { reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()) };
@@ -24,5 +25,5 @@ inline QString widgetText(std::string_view bytes)
 
 inline QString decimal(std::int64_t value)
 {
-    return QString::fromLatin1(rtl::IntToStr(value));
+    return widgetText(rtl::IntToStr(value));
 }

@@ -26,18 +26,12 @@ namespace
 
 } // namespace
 
-void resetColumnMap(columnmapref map, std::size_t count)
-{
-    map.icolumns.assign(count, 0);
-    map.scolumns.assign(count, std::string());
-}
-
 std::optional<std::string> checkSelectionCell(
-    std::int32_t icolumn, std::string_view cell, columnmode mode, std::int32_t maxcolumns, columnmapref map)
+    std::int32_t icolumn, std::string_view cell, columnmode mode, std::int32_t maxcolumns, ColumnMap& map)
 {
     const std::string_view t = rtl::Trim(cell);
     // Both arrays are sized together; the shorter one bounds the map should a caller ever hand in others.
-    const auto length = static_cast<std::int64_t>(std::min(map.icolumns.size(), map.scolumns.size()));
+    const auto length = static_cast<std::int64_t>(std::min(map.columns.size(), map.texts.size()));
     // Entries record the 1-based input column; wrapping keeps an absurd index defined.
     const auto oneBased = static_cast<std::int32_t>(static_cast<std::uint32_t>(icolumn) + 1u);
 
@@ -57,10 +51,10 @@ std::optional<std::string> checkSelectionCell(
         if (mode == columnmode::homebank && n > 8)
             return homeBankMessage(icolumn, t);
         const auto k = static_cast<std::size_t>(n - 1);
-        if (map.icolumns[k] != 0)
+        if (map.columns[k] != 0)
             return "Duplicate output csv column " + std::string(t) + " at column " + inputColumnNumber(icolumn);
-        map.icolumns[k] = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(oneBased));
-        map.scolumns[k] = std::string(t.substr(slash + 1));
+        map.columns[k] = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(oneBased));
+        map.texts[k] = std::string(t.substr(slash + 1));
         return std::nullopt;
     }
 
@@ -72,9 +66,9 @@ std::optional<std::string> checkSelectionCell(
     if (n < 1 || n > length)
         return kOutOfRange;
     const auto k = static_cast<std::size_t>(n - 1);
-    if (map.icolumns[k] != 0)
+    if (map.columns[k] != 0)
         return "Duplicate output csv column " + std::string(t) + " at input column " + inputColumnNumber(icolumn);
-    map.icolumns[k] = oneBased;
+    map.columns[k] = oneBased;
     return std::nullopt;
 }
 

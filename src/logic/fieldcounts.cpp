@@ -5,14 +5,6 @@
 namespace logic
 {
 
-void FieldCounts::clear()
-{
-    m_rows.clear();
-    m_last = 0;
-    m_small.clear();
-    m_large.clear();
-}
-
 void FieldCounts::enterSlow(std::int32_t fields)
 {
     std::size_t row = m_rows.size();

@@ -32,10 +32,7 @@ public:
         }
         enterSlow(fields);
     }
-    void clear();
     const std::vector<Row>& rows() const noexcept { return m_rows; }
-    // One field count at most.
-    bool clean() const noexcept { return m_rows.size() <= 1; }
 
 private:
     void enterSlow(std::int32_t fields);

@@ -184,12 +184,6 @@ namespace
         return out;
     }
 
-    std::string_view fixedText(const ColumnMap& map, std::int32_t k)
-    {
-        const auto i = static_cast<std::size_t>(k);
-        return i < map.texts.size() ? std::string_view(map.texts[i]) : std::string_view();
-    }
-
     // Room for every byte the writer may put: a field or text doubled and quoted, and one delimiter each.
     std::size_t room(std::size_t n)
     {
@@ -272,7 +266,7 @@ void appendColumns(std::string& line, const rtl::TStringList& record, const Colu
             const std::string_view form = plain ? std::string_view() : record.quotedForm(e - 1);
             need += form.empty() ? room(record[static_cast<long long>(e) - 1].size()) : form.size() + 1;
         } else if (e < 0)
-            need += room(fixedText(map, k).size());
+            need += room(map.fixedText(k).size());
         else
             need += 3;
     }
@@ -290,7 +284,7 @@ void appendColumns(std::string& line, const rtl::TStringList& record, const Colu
                 out = plain ? put(out, field.data(), field.size()) : putRecordField(out, field, delimiter);
             }
         } else if (e < 0) {
-            out = putFixedText(out, fixedText(map, k));
+            out = putFixedText(out, map.fixedText(k));
         } else {
             *out++ = '"';
             *out++ = '"';

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "logic/columnmap.h"
 #include "rtl/stringlist.h"
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,19 +22,6 @@ void appendFixedText(std::string& line, std::string_view text);
 // the delimiter or a semicolon would run into the next column, so it is enclosed in double quotes, its own
 // doubled, before its closing ";"; any other date is copied unchanged.
 void appendDate(std::string& line, std::string_view date, char delimiter);
-
-// The column map as the conversion reads it: one entry per output column. A positive entry names the 1-based
-// input field, a negative one the fixed text at the same position, 0 an unassigned column.
-struct ColumnMap {
-    std::span<const std::int32_t> columns;
-    std::span<const std::string> texts;
-
-    // Entries past the map are unassigned, so a column count above the map's length writes empty columns.
-    std::int32_t entry(std::int64_t k) const noexcept
-    {
-        return k >= 0 && static_cast<std::size_t>(k) < columns.size() ? columns[static_cast<std::size_t>(k)] : 0;
-    }
-};
 
 // True when no field split from the line can need encoding: the line holds no double quote, and no comma or
 // output delimiter that is not the input delimiter (an unquoted field never holds the input delimiter).

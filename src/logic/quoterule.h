@@ -2,7 +2,8 @@
 
 #include <string_view>
 
-namespace logic {
+namespace logic
+{
 
 // How a split field is shown in the preview and in the Fix listing: a field that still starts with a double
 // quote (its quoted text began with a doubled quote) loses its first and its last byte.

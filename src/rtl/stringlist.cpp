@@ -115,9 +115,10 @@ struct SplitPaths {
     };
 
     // Adds a field for each delimiter in the mask (bit 0 at pos), the first from fieldStart on, and gives
-    // where the field after the last one starts. With `quotes`, a field may be quoted: one that starts with a
-    // quote is the bytes between it and the closing quote, which stands right before the delimiter, and it is
-    // marked when a doubled quote lies in it.
+    // where the field after the last one starts. Room for a whole mask's fields is made once, so that the
+    // loop over the set bits writes with no check per field. With `quotes`, a field may be quoted: one that starts with
+    // a quote is the bytes between it and the closing quote, which stands right before the delimiter, and it is marked
+    // when a doubled quote lies in it.
     template <bool Quoted = false>
     static inline std::size_t emitFields(
         TStringList& list, std::uint64_t m, std::size_t pos, std::size_t fieldStart, Quotes* quotes = nullptr)

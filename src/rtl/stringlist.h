@@ -26,7 +26,6 @@ class TStringList
 public:
     char Delimiter = ',';
     char QuoteChar = '"';
-    bool StrictDelimiter = true;
 
     // Replaces every field with the fields of the line. The fields stay valid until the next call, whatever
     // becomes of the bytes the line was given in.

@@ -26,7 +26,6 @@ public:
     void run();
     void terminate();
     bool terminated() const { return m_terminated; }
-    QApplication& qt() { return *m_app; }
     // Deletes every form the application owns; a new createform may follow.
     void freeforms();
     ~tapplication();

@@ -20,14 +20,16 @@ struct RowResult {
 
 RowResult testRow(const std::vector<std::string>& cells, columnmode mode, std::int32_t maxcolumns, std::size_t width)
 {
+    logic::ColumnMap map;
+    map.reset(width);
     RowResult r;
-    logic::resetColumnMap({ r.icolumns, r.scolumns }, width);
     for (std::size_t i = 0; i < cells.size(); ++i) {
-        auto message = logic::checkSelectionCell(
-            static_cast<std::int32_t>(i), cells[i], mode, maxcolumns, { r.icolumns, r.scolumns });
+        auto message = logic::checkSelectionCell(static_cast<std::int32_t>(i), cells[i], mode, maxcolumns, map);
         if (message)
             r.messages += *message;
     }
+    r.icolumns = map.columns;
+    r.scolumns = map.texts;
     return r;
 }
 
@@ -117,43 +119,40 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ColumnMap, ResetClearsEveryEntryAlsoAtTheSameLength)
 {
-    std::vector<std::int32_t> icolumns { 3, -1, 2 };
-    std::vector<std::string> scolumns { "", "x", "" };
-    logic::resetColumnMap({ icolumns, scolumns }, 3);
-    EXPECT_EQ(icolumns, std::vector<std::int32_t>(3, 0));
-    EXPECT_EQ(scolumns, std::vector<std::string>(3));
-    logic::resetColumnMap({ icolumns, scolumns }, 1);
-    EXPECT_EQ(icolumns.size(), 1u);
-    EXPECT_EQ(scolumns.size(), 1u);
+    logic::ColumnMap map { { 3, -1, 2 }, { "", "x", "" } };
+    map.reset(3);
+    EXPECT_EQ(map.columns, std::vector<std::int32_t>(3, 0));
+    EXPECT_EQ(map.texts, std::vector<std::string>(3));
+    map.reset(1);
+    EXPECT_EQ(map.columns.size(), 1u);
+    EXPECT_EQ(map.texts.size(), 1u);
 }
 
 TEST(ColumnMap, RejectedCellLeavesTheMapAsItWas)
 {
-    std::vector<std::int32_t> icolumns { 0, 7 };
-    std::vector<std::string> scolumns { "", "" };
-    const auto message = logic::checkSelectionCell(0, "2/fixed", columnmode::select, 2, { icolumns, scolumns });
+    logic::ColumnMap map { { 0, 7 }, { "", "" } };
+    const auto message = logic::checkSelectionCell(0, "2/fixed", columnmode::select, 2, map);
     EXPECT_EQ(message, "Duplicate output csv column 2/fixed at column 1");
-    EXPECT_EQ(icolumns, (std::vector<std::int32_t> { 0, 7 }));
-    EXPECT_EQ(scolumns, (std::vector<std::string> { "", "" }));
+    EXPECT_EQ(map.columns, (std::vector<std::int32_t> { 0, 7 }));
+    EXPECT_EQ(map.texts, (std::vector<std::string> { "", "" }));
 }
 
 TEST(ColumnMap, ArraysOfDifferentLengthNeverIndexPastTheShorter)
 {
-    std::vector<std::int32_t> icolumns(5, 0);
-    std::vector<std::string> scolumns(2);
-    EXPECT_EQ(logic::checkSelectionCell(0, "4/x", columnmode::select, 5, { icolumns, scolumns }), kOutOfRange);
-    EXPECT_EQ(logic::checkSelectionCell(0, "4", columnmode::select, 5, { icolumns, scolumns }), kOutOfRange);
-    EXPECT_EQ(icolumns, std::vector<std::int32_t>(5, 0));
+    logic::ColumnMap map { std::vector<std::int32_t>(5, 0), std::vector<std::string>(2) };
+    EXPECT_EQ(logic::checkSelectionCell(0, "4/x", columnmode::select, 5, map), kOutOfRange);
+    EXPECT_EQ(logic::checkSelectionCell(0, "4", columnmode::select, 5, map), kOutOfRange);
+    EXPECT_EQ(map.columns, std::vector<std::int32_t>(5, 0));
 }
 
 TEST(ColumnMap, HighestInputColumnNumberDoesNotOverflow)
 {
-    std::vector<std::int32_t> icolumns(1, 0);
-    std::vector<std::string> scolumns(1);
-    EXPECT_EQ(logic::checkSelectionCell(INT32_MAX, "", columnmode::all, 1, { icolumns, scolumns }),
+    logic::ColumnMap map;
+    map.reset(1);
+    EXPECT_EQ(logic::checkSelectionCell(INT32_MAX, "", columnmode::all, 1, map),
         "All columns are requed at column 2147483648");
-    EXPECT_EQ(logic::checkSelectionCell(INT32_MAX, "1/x", columnmode::select, 1, { icolumns, scolumns }), std::nullopt);
-    EXPECT_EQ(icolumns[0], INT32_MIN);
+    EXPECT_EQ(logic::checkSelectionCell(INT32_MAX, "1/x", columnmode::select, 1, map), std::nullopt);
+    EXPECT_EQ(map.columns[0], INT32_MIN);
 }
 
 } // namespace

@@ -38,7 +38,6 @@ TEST(FieldCounts, RowsKeepTheOrderOfFirstAppearance)
     for (const std::int32_t fields : { 5, 5, 4, 5, 0, 4, 9000, 5 })
         counts.enter(fields);
     EXPECT_EQ(rowsOf(counts), (Rows { { 5, 4 }, { 4, 2 }, { 0, 1 }, { 9000, 1 } }));
-    EXPECT_FALSE(counts.clean());
 }
 
 // Counts on both sides of the directly indexed range, far apart and alternating, so that neither the last hit
@@ -56,30 +55,6 @@ TEST(FieldCounts, AgreesWithALinearSearchOverSmallAndLargeCounts)
     for (const std::int32_t fields : sequence)
         counts.enter(fields);
     EXPECT_EQ(rowsOf(counts), byLinearSearch(sequence));
-}
-
-TEST(FieldCounts, ClearForgetsEveryCount)
-{
-    logic::FieldCounts counts;
-    for (const std::int32_t fields : { 3, 2, 100000, 3 })
-        counts.enter(fields);
-    counts.clear();
-    EXPECT_TRUE(counts.rows().empty());
-    EXPECT_TRUE(counts.clean());
-    for (const std::int32_t fields : { 100000, 2, 2 })
-        counts.enter(fields);
-    EXPECT_EQ(rowsOf(counts), (Rows { { 100000, 1 }, { 2, 2 } }));
-    EXPECT_FALSE(counts.clean());
-}
-
-TEST(FieldCounts, OneCountIsClean)
-{
-    logic::FieldCounts counts;
-    EXPECT_TRUE(counts.clean());
-    for (int i = 0; i < 3; ++i)
-        counts.enter(7);
-    EXPECT_EQ(rowsOf(counts), (Rows { { 7, 3 } }));
-    EXPECT_TRUE(counts.clean());
 }
 
 } // namespace

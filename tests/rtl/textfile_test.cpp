@@ -2,6 +2,7 @@
 #include "rtl/textfile.h"
 #include "tempdir.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/resource.h>
@@ -12,9 +13,17 @@ using rtl::EInOutError;
 using rtl::TextFile;
 using rtltest::TempDir;
 using rtltest::u16;
+using ::testing::Throws;
 
 namespace
 {
+
+// An I/O failure as the user sees it: the code and the text of the "Exception" box.
+MATCHER_P2(IoError, code, text, "is the I/O error " + ::testing::PrintToString(code) + " \"" + std::string(text) + "\"")
+{
+    *result_listener << "the error is " << arg.code() << " \"" << arg.what() << "\"";
+    return arg.code() == code && std::string(arg.what()) == text;
+}
 
 std::vector<std::string> readAllLines(const std::string& path, std::size_t bufferSize)
 {
@@ -298,13 +307,7 @@ TEST(TextFileOpen, DirectoryFailsForWritingButOpensForReading)
 
     TextFile r;
     ASSERT_EQ(r.openRead(u16(dir.path())), 0);
-    try {
-        r.readLine();
-        FAIL() << "reading a directory raised nothing";
-    } catch (const EInOutError& e) {
-        EXPECT_EQ(e.code(), 5);
-        EXPECT_STREQ(e.what(), "Access denied");
-    }
+    EXPECT_THAT([&] { r.readLine(); }, Throws<EInOutError>(IoError(5, "Access denied")));
     TextFile r2;
     ASSERT_EQ(r2.openRead(u16(dir.path())), 0);
     EXPECT_THROW(r2.eof(), EInOutError);
@@ -343,14 +346,12 @@ TEST(TextFileWriteFailure, FullDeviceGivesDiskFullAtTheWriteThatFlushes)
     TextFile f(8);
     if (f.openWriteBytes("/dev/full") != 0)
         GTEST_SKIP() << "/dev/full is not available";
-    try {
-        for (int i = 0; i < 10; ++i)
-            f.writeLine("0123456789");
-        FAIL() << "writing to a full device raised nothing";
-    } catch (const EInOutError& e) {
-        EXPECT_EQ(e.code(), 101);
-        EXPECT_STREQ(e.what(), "Disk Full");
-    }
+    EXPECT_THAT(
+        [&] {
+            for (int i = 0; i < 10; ++i)
+                f.writeLine("0123456789");
+        },
+        Throws<EInOutError>(IoError(101, "Disk Full")));
 }
 
 TEST(TextFileWriteFailure, FullDeviceGivesDiskFullAtTheClose)
@@ -359,13 +360,7 @@ TEST(TextFileWriteFailure, FullDeviceGivesDiskFullAtTheClose)
     if (f.openWriteBytes("/dev/full") != 0)
         GTEST_SKIP() << "/dev/full is not available";
     f.writeLine("short");
-    try {
-        f.close();
-        FAIL() << "closing a full device raised nothing";
-    } catch (const EInOutError& e) {
-        EXPECT_EQ(e.code(), 101);
-        EXPECT_STREQ(e.what(), "Disk Full");
-    }
+    EXPECT_THAT([&] { f.close(); }, Throws<EInOutError>(IoError(101, "Disk Full")));
     EXPECT_FALSE(f.isOpen());
 }
 
@@ -396,15 +391,13 @@ TEST(TextFileWriteFailure, FileSizeLimitGivesUnknownError027AndTheProcessLives)
     FileSizeLimit limit(64);
     if (!limit.ok())
         GTEST_SKIP() << "cannot lower RLIMIT_FSIZE";
-    try {
-        for (int i = 0; i < 100; ++i)
-            f.writeLine("0123456789abcde"); // 16 bytes with the LF: the limit falls between two flushes
-        f.close();
-        FAIL() << "writing past the file-size limit raised nothing";
-    } catch (const EInOutError& e) {
-        EXPECT_EQ(e.code(), 27);
-        EXPECT_STREQ(e.what(), "Unknown Run-Time error : 027");
-    }
+    EXPECT_THAT(
+        [&] {
+            for (int i = 0; i < 100; ++i)
+                f.writeLine("0123456789abcde"); // 16 bytes with the LF: the limit falls between two flushes
+            f.close();
+        },
+        Throws<EInOutError>(IoError(27, "Unknown Run-Time error : 027")));
 }
 
 TEST(TextFileMisuse, ReadingAWriteFileOrWritingAReadFileRaises)

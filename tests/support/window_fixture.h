@@ -1,8 +1,8 @@
 #pragma once
 
 #include "main.h"
+#include "scriptedmodal.h"
 #include "toolkit/application.h"
-#include "toolkit/modal.h"
 
 #include <QString>
 #include <filesystem>

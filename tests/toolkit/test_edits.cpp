@@ -1,4 +1,4 @@
-#include "toolkit/modal.h"
+#include "scriptedmodal.h"
 #include "toolkit/widgets.h"
 
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
+#include "scriptedmodal.h"
 #include "toolkit/application.h"
 #include "toolkit/form.h"
-#include "toolkit/modal.h"
 #include "toolkit/widgets.h"
 
 #include <QDir>

@@ -1,6 +1,8 @@
 #include "convert_road.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 
 namespace
 {
@@ -155,30 +157,51 @@ TEST_F(Convert, FieldsAreEncodedForTheOutput)
     EXPECT_EQ(convertAll("a,b,c,d,e\n\"x,y\",\"x\"\"y\",\"\"\"\",,\"p;q\"\n"), "\"x,y\",\"x\"\"y\",\"\"\"\",,p;q\n");
 }
 
-TEST_F(Convert, AllModeWithSemicolonQuotesTheCommaField)
+// The output delimiter as the user sets it, straight or through the Tab target; a field that would break the
+// line is enclosed whatever the delimiter.
+struct DelimiterCase {
+    const char* name;
+    std::string input;
+    std::function<void(tmainfo&)> choose;
+    std::string written;
+};
+
+void chooseSemicolon(tmainfo& f)
 {
-    const QString out = prepare("h1,h2,h3\na,\"b,c\",d\n");
-    w->lbDelimiterOut->userchoose(w->lbDelimiterOut->dropdown().cols().indexOf(QStringLiteral("Semi Colon")));
-    convert();
-    EXPECT_EQ(readFile(out), "a;\"b,c\";d\n");
+    f.lbDelimiterOut->userchoose(f.lbDelimiterOut->dropdown().cols().indexOf(QStringLiteral("Semi Colon")));
 }
 
-TEST_F(Convert, TabTargetJoinsWithTabs)
+const DelimiterCase kDelimiterCases[] = {
+    { "semicolon_encloses_the_comma_field", "h1,h2,h3\na,\"b,c\",d\n", chooseSemicolon, "a;\"b,c\";d\n" },
+    { "tab_target_joins_with_tabs", "h1,h2,h3\na,\"b,c\",d\n",
+        [](tmainfo& f) {
+            f.lbConvertTo->userchoose(2);
+            ASSERT_EQ(f.lbDelimiterOut->value(), QStringLiteral("Tab"));
+        },
+        "a\t\"b,c\"\td\n" },
+    { "field_holding_the_output_delimiter_is_enclosed", "h1,h2,h3\na,\"b;c\",\"10:00\"\n", chooseSemicolon,
+        "a;\"b;c\";10:00\n" },
+};
+
+void PrintTo(const DelimiterCase& c, std::ostream* os)
 {
-    const QString out = prepare("h1,h2,h3\na,\"b,c\",d\n");
-    w->lbConvertTo->userchoose(2);
-    ASSERT_EQ(w->lbDelimiterOut->value(), QStringLiteral("Tab"));
-    convert();
-    EXPECT_EQ(readFile(out), "a\t\"b,c\"\td\n");
+    *os << c.name;
 }
 
-TEST_F(Convert, FieldHoldingTheOutputDelimiterIsQuoted)
+class OutputDelimiter : public ConvertRoad, public ::testing::WithParamInterface<DelimiterCase>
 {
-    const QString out = prepare("h1,h2,h3\na,\"b;c\",\"10:00\"\n");
-    w->lbDelimiterOut->userchoose(w->lbDelimiterOut->dropdown().cols().indexOf(QStringLiteral("Semi Colon")));
+};
+
+TEST_P(OutputDelimiter, JoinsTheColumnsAndEnclosesWhatWouldBreakTheLine)
+{
+    const QString out = prepare(GetParam().input);
+    GetParam().choose(*w);
     convert();
-    EXPECT_EQ(readFile(out), "a;\"b;c\";10:00\n");
+    EXPECT_EQ(readFile(out), GetParam().written);
 }
+
+INSTANTIATE_TEST_SUITE_P(Chosen, OutputDelimiter, ::testing::ValuesIn(kDelimiterCases),
+    [](const ::testing::TestParamInfo<DelimiterCase>& info) { return std::string(info.param.name); });
 
 struct TypedDelimiter {
     const char* name;
@@ -249,59 +272,65 @@ TEST_F(Convert, CountAboveTheMapWritesUnassignedColumns)
     EXPECT_EQ(readFile(out), "a,b,\"\",\"\"\n");
 }
 
-TEST_F(Convert, HomeBankPresetWritesTheEightColumnLayout)
-{
-    inputBytes(kNineHeader + nineColumns("12/31/2020", "Shop", "-12.50") + nineColumns("1/2/21", "Cafe", "3"));
-    toggle(w->rbColumnsHomeBank);
-    next();
-    const QString out = path("output.csv");
-    chooseOutput(out);
-    convert();
-    EXPECT_EQ(readFile(out),
+// The Home Bank preset: the eight-column layout with the date rewritten in the order chosen before Next, under
+// the Home Bank target or the CSV one; an order that is not one of the list's starts with column two and
+// shows no box of its own.
+struct HomeBankCase {
+    const char* name;
+    std::string records;
+    std::function<void(tmainfo&)> beforeNext;
+    std::function<void(tmainfo&)> afterOutput;
+    std::string written;
+};
+
+void leave(tmainfo&) { }
+
+const HomeBankCase kHomeBankCases[] = {
+    { "eight_column_layout", nineColumns("12/31/2020", "Shop", "-12.50") + nineColumns("1/2/21", "Cafe", "3"), leave,
+        leave,
         "31-12-2020;\"\",\"\",Shop,\"\",-12.50,\"\",\"\"\n"
-        "2-1-21;\"\",\"\",Cafe,\"\",3,\"\",\"\"\n");
-    EXPECT_EQ(lastMessage(), QStringLiteral("Converted 2 records"));
+        "2-1-21;\"\",\"\",Cafe,\"\",3,\"\",\"\"\n" },
+    { "date_order_chosen", nineColumns("2020/12/31", "Shop", "1"),
+        [](tmainfo& f) {
+            f.lbDateFormat->userchoose(2);
+            ASSERT_EQ(f.lbDateFormat->value(), QStringLiteral("yy/mm/dd"));
+        },
+        leave, "31-12-2020;\"\",\"\",Shop,\"\",1,\"\",\"\"\n" },
+    { "csv_target_still_rewrites_the_date", nineColumns("12/31/2020", "Shop", "1"), leave,
+        [](tmainfo& f) { f.lbConvertTo->userchoose(0); }, "31-12-2020;\"\",\"\",Shop,\"\",1,\"\",\"\"\n" },
+    { "unknown_date_order_starts_with_column_two", nineColumns("12/31/2020", "Shop", "1"),
+        [](tmainfo& f) { f.lbDateFormat->usertype(QStringLiteral("MM/DD/YY")); }, leave,
+        "\"\",\"\",Shop,\"\",1,\"\",\"\"\n" },
+};
+
+void PrintTo(const HomeBankCase& c, std::ostream* os)
+{
+    *os << c.name;
 }
 
-TEST_F(Convert, HomeBankFollowsTheDateOrderChosen)
+class HomeBankConvert : public ConvertRoad, public ::testing::WithParamInterface<HomeBankCase>
 {
-    inputBytes(kNineHeader + nineColumns("2020/12/31", "Shop", "1"));
+};
+
+TEST_P(HomeBankConvert, WritesTheEightColumnsAndReportsOnlyTheCount)
+{
+    const HomeBankCase& c = GetParam();
+    inputBytes(kNineHeader + c.records);
     toggle(w->rbColumnsHomeBank);
-    w->lbDateFormat->userchoose(2);
-    ASSERT_EQ(w->lbDateFormat->value(), QStringLiteral("yy/mm/dd"));
+    c.beforeNext(*w);
     next();
     const QString out = path("output.csv");
     chooseOutput(out);
-    convert();
-    EXPECT_EQ(readFile(out), "31-12-2020;\"\",\"\",Shop,\"\",1,\"\",\"\"\n");
-}
-
-TEST_F(Convert, HomeBankModeUnderTheCsvTargetStillRewritesTheDate)
-{
-    inputBytes(kNineHeader + nineColumns("12/31/2020", "Shop", "1"));
-    toggle(w->rbColumnsHomeBank);
-    next();
-    const QString out = path("output.csv");
-    chooseOutput(out);
-    w->lbConvertTo->userchoose(0);
-    convert();
-    EXPECT_EQ(readFile(out), "31-12-2020;\"\",\"\",Shop,\"\",1,\"\",\"\"\n");
-}
-
-TEST_F(Convert, HomeBankWithAnUnknownDateOrderStartsWithColumnTwoAndShowsNoBox)
-{
-    inputBytes(kNineHeader + nineColumns("12/31/2020", "Shop", "1"));
-    toggle(w->rbColumnsHomeBank);
-    w->lbDateFormat->usertype(QStringLiteral("MM/DD/YY"));
-    next();
-    const QString out = path("output.csv");
-    chooseOutput(out);
+    c.afterOutput(*w);
     dialogs.clear();
     convert();
-    EXPECT_EQ(readFile(out), "\"\",\"\",Shop,\"\",1,\"\",\"\"\n");
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(lastMessage(), QStringLiteral("Converted 1 records"));
+    EXPECT_EQ(readFile(out), c.written);
+    const auto records = std::count(c.records.begin(), c.records.end(), '\n');
+    EXPECT_EQ(dialogs.messages, (std::vector<QString> { QStringLiteral("Converted %1 records").arg(records) }));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, HomeBankConvert, ::testing::ValuesIn(kHomeBankCases),
+    [](const ::testing::TestParamInfo<HomeBankCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Convert, HomeBankTargetOutsideTheHomeBankModeIsRefused)
 {

@@ -1,0 +1,110 @@
+#include "logic/conversion.h"
+
+#include "logic/homebank.h"
+#include "logic/outputline.h"
+#include "rtl/stringlist.h"
+#include "rtl/sysutils.h"
+
+#include <string_view>
+
+namespace logic
+{
+
+void RefusedDates::add(std::int64_t line)
+{
+    if (m_lines.size() < kNamed)
+        m_lines.push_back(line);
+    ++m_total;
+}
+
+std::string RefusedDates::message() const
+{
+    std::string text = "Invalid date separator on record ";
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        if (i > 0)
+            text += ", ";
+        text += rtl::IntToStr(m_lines[i]);
+    }
+    const std::int64_t more = m_total - static_cast<std::int64_t>(m_lines.size());
+    if (more > 0)
+        text += " and " + rtl::IntToStr(more) + " more";
+    return text;
+}
+
+Conversion::Conversion(const ConversionSettings& settings, const ColumnMap& map)
+    : m_settings(settings)
+    , m_map(map)
+{
+}
+
+void Conversion::run(rtl::TextFile& input, rtl::TextFile& output) noexcept
+{
+    try {
+        convert(input, output);
+        input.close();
+        output.close();
+    } catch (...) {
+        m_error = std::current_exception();
+        input.discard();
+        output.discard();
+    }
+}
+
+void Conversion::rethrowError() const
+{
+    if (m_error)
+        std::rethrow_exception(m_error);
+}
+
+void Conversion::convert(rtl::TextFile& input, rtl::TextFile& output)
+{
+    const ConversionSettings& s = m_settings;
+    rtl::TStringList record;
+    record.Delimiter = s.inputDelimiter;
+    record.QuoteChar = '"';
+    std::int64_t lineNumber = 0;
+
+    // The header record is dropped, unsplit and uncounted, where the output gets none or has a layout of its own.
+    if (s.inputHeaders && (!s.outputHeaders || s.homeBank)) {
+        input.readLine();
+        ++lineNumber;
+    }
+
+    const std::int32_t N = s.columns;
+    // A line whose fields need no encoding, in a file whose map copies every column in order to the same
+    // delimiter, is its own output line.
+    const bool copies = !s.homeBank && copiesColumns(m_map, N) && s.inputDelimiter == s.outputDelimiter;
+    std::string line;
+    line.reserve(4096);
+    while (!input.eof()) {
+        const std::string_view text = input.readLine();
+        ++lineNumber;
+        record.setBufferedText(text);
+        if (record.Count() == 0)
+            continue;
+
+        // The split has looked for the quote already.
+        const bool plain = !record.holdsQuote() && unquotedFieldsArePlain(text, s.inputDelimiter, s.outputDelimiter);
+        if (copies && plain && record.Count() == N) {
+            output.writeLine(text);
+            ++m_lines;
+            continue;
+        }
+        line.clear();
+        std::int32_t first = 0;
+        if (s.homeBank && N >= 1) {
+            const std::int64_t dateIndex = static_cast<std::int64_t>(m_map.entry(0)) - 1;
+            const HomeBankDate date = homeBankDate(record[dateIndex], s.dateOrder);
+            if (date.refused)
+                m_refused.add(lineNumber);
+            appendDate(line, date.text, s.outputDelimiter);
+            first = 1;
+        }
+        appendColumns(line, record, m_map, first, N, s.outputDelimiter, plain);
+        endLine(line);
+        output.writeLine(line);
+        ++m_lines;
+    }
+}
+
+} // namespace logic
