@@ -380,6 +380,46 @@ struct SplitPaths {
     }
 #endif
 
+    // The fields of a line without a quote are its delimiters plus one; a quote anywhere gives -1.
+    template <ScanLevel L> static inline long long count(const char* src, std::size_t n, char d, char q)
+    {
+        long long delimiters = 0;
+        for (std::size_t pos = 0; pos < n; pos += 64) {
+            std::uint64_t dm;
+            std::uint64_t qm;
+            Scan64<L>::masks(src + pos, d, q, dm, qm);
+            if (n - pos < 64) {
+                const std::uint64_t keep = (std::uint64_t(1) << (n - pos)) - 1;
+                dm &= keep;
+                qm &= keep;
+            }
+            if (qm)
+                return -1;
+            delimiters += __builtin_popcountll(dm);
+        }
+        return delimiters + 1;
+    }
+#ifdef NODRELL_SCAN_X86
+    __attribute__((target("avx2,bmi,popcnt,pclmul"), flatten)) static long long countAvx2(
+        const char* src, std::size_t n, char d, char q)
+    {
+        return count<ScanLevel::Avx2>(src, n, d, q);
+    }
+#endif
+    static long long countFields(const char* src, std::size_t n, char d, char q)
+    {
+        switch (scanLevel()) {
+#ifdef NODRELL_SCAN_X86
+        case ScanLevel::Avx2:
+            return countAvx2(src, n, d, q);
+        case ScanLevel::Sse2:
+            return count<ScanLevel::Sse2>(src, n, d, q);
+#endif
+        default:
+            return count<ScanLevel::Plain>(src, n, d, q);
+        }
+    }
+
     static void dispatch(TStringList& list, const char* src, std::size_t n)
     {
         switch (scanLevel()) {
@@ -488,6 +528,13 @@ void TStringList::setBufferedText(std::string_view line)
     if (2 * n + kPad + 16 > m_storage.capacity())
         reserveStorage(2 * n + kPad + 16);
     SplitPaths::dispatch(*this, line.data(), n);
+}
+
+long long TStringList::unquotedFieldCount(std::string_view line) const
+{
+    if (line.empty())
+        return 0;
+    return SplitPaths::countFields(line.data(), line.size(), Delimiter, QuoteChar);
 }
 
 void TStringList::Clear()

@@ -34,6 +34,9 @@ public:
     // that the copy and the scan are one pass.
     void setBufferedText(std::string_view line);
     void Clear();
+    // The number of fields a line followed by kReadAhead readable bytes splits into when it holds no
+    // QuoteChar, found without splitting it; -1 when it holds one. The list's fields stay as they are.
+    long long unquotedFieldCount(std::string_view line) const;
     // True when the last line given held QuoteChar.
     bool holdsQuote() const noexcept { return m_quoted; }
     int Count() const noexcept { return static_cast<int>(m_count); }

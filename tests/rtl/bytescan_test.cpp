@@ -4,6 +4,7 @@
 #include "rtl/textfile.h"
 #include "tempdir.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -122,6 +123,27 @@ TEST_P(ScanLevels, SplitsQuotedFieldsAsTheStepsDo)
                 << "delimiter '" << delimiter << "' line [" << line << "]";
         }
     }
+}
+
+// The count without the split: the field count of the steps for a line without a quote, -1 for any other.
+TEST_P(ScanLevels, CountsTheFieldsOfUnquotedLinesAsTheStepsDo)
+{
+    std::mt19937 rng(31337);
+    rtl::TStringList list;
+    for (const char delimiter : { ',', ';', '\t' }) {
+        list.Delimiter = delimiter;
+        for (int round = 0; round < 600; ++round) {
+            std::string line = randomLine(rng, delimiter);
+            if (round % 2 == 0)
+                std::replace(line.begin(), line.end(), '"', 'q');
+            const std::string buffer = line + std::string(rtl::kReadAhead, delimiter);
+            const long long expected
+                = line.find('"') != std::string::npos ? -1 : static_cast<long long>(ref::split(line, delimiter).size());
+            EXPECT_EQ(list.unquotedFieldCount(std::string_view(buffer.data(), line.size())), expected)
+                << "line [" << line << "]";
+        }
+    }
+    EXPECT_EQ(list.unquotedFieldCount(""), 0);
 }
 
 TEST_P(ScanLevels, SplitsRandomLinesAsTheStepsDo)
