@@ -23,6 +23,10 @@
 //
 //     NODRELL_BENCH_COMMAND("floor-cat", "narrow", "cat", "{}");
 //
+// a case that needs a real display, with its time and peak memory (run by bench/run.sh on Xvfb):
+//
+//     NODRELL_BENCH_SCREEN("screen-hugefield", "hugefield", openThroughInput);
+//
 // and the peak memory of a case on a large and on a small file, each in a child process of its own:
 //
 //     NODRELL_BENCH_MEMORY("memory-load", "load-narrow", "narrow", "tiny");
@@ -37,6 +41,12 @@ struct Registrar {
 
 struct CommandRegistrar {
     CommandRegistrar(const char* name, const char* fileKey, std::initializer_list<const char*> argv);
+};
+
+// A case that needs a real display (Xvfb): timed in the process, its peak memory taken in a child of its own.
+// These run only with --screen, which bench/run.sh passes on a private Xvfb after the main table.
+struct ScreenRegistrar {
+    ScreenRegistrar(const char* name, const char* fileKey, CaseFn fn);
 };
 
 struct MemoryRegistrar {
@@ -72,6 +82,8 @@ template <typename T> inline void keep(T&& value)
 #define NODRELL_BENCH_COMMAND(name, fileKey, ...)                                                                      \
     static const ::nodrellbench::CommandRegistrar NODRELL_BENCH_CONCAT(nodrellBenchCommand_, __LINE__)(                \
         name, fileKey, { __VA_ARGS__ })
+#define NODRELL_BENCH_SCREEN(name, fileKey, fn)                                                                        \
+    static const ::nodrellbench::ScreenRegistrar NODRELL_BENCH_CONCAT(nodrellBenchScreen_, __LINE__)(name, fileKey, fn)
 #define NODRELL_BENCH_MEMORY(name, caseName, largeKey, smallKey)                                                       \
     static const ::nodrellbench::MemoryRegistrar NODRELL_BENCH_CONCAT(nodrellBenchMemory_, __LINE__)(                  \
         name, caseName, largeKey, smallKey)

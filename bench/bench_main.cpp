@@ -34,7 +34,7 @@ namespace nodrellbench
 namespace
 {
 
-    enum class Kind { Function, Command, Memory };
+    enum class Kind { Function, Command, Memory, Screen };
 
     struct Case {
         std::string name;
@@ -161,7 +161,7 @@ namespace
     const Case* findCase(const std::string& name)
     {
         for (const auto& c : registry())
-            if (c.name == name && c.kind == Kind::Function)
+            if (c.name == name && (c.kind == Kind::Function || c.kind == Kind::Screen))
                 return &c;
         return nullptr;
     }
@@ -189,12 +189,34 @@ namespace
         return text;
     }
 
+    // Best time of the runs in this process, then the peak resident size of one run in a fresh child, so that
+    // the peak is the case's own and not the largest of all cases before it.
+    void runScreenCase(const Case& c, const std::string& path, int runs)
+    {
+        double best = 0;
+        try {
+            for (int i = 0; i < runs; ++i) {
+                const auto start = std::chrono::steady_clock::now();
+                c.fn(path);
+                const double t = seconds(std::chrono::steady_clock::now() - start);
+                if (best == 0 || t < best)
+                    best = t;
+            }
+            std::string out;
+            timeCommand({ "/proc/self/exe", "--memory", c.name, path }, &out);
+            std::printf("%s\t%.2f s\t%.1f MB\n", c.name.c_str(), best, std::strtod(out.c_str(), nullptr));
+        } catch (const std::exception& e) {
+            std::printf("%s\terror: %s\t-\n", c.name.c_str(), e.what());
+        }
+        std::fflush(stdout);
+    }
+
     int usage()
     {
         std::fprintf(stderr,
             "usage: nodrell_bench --generate DIR MB\n"
             "       nodrell_bench --memory CASE FILE\n"
-            "       nodrell_bench [--data DIR] [--runs N] [--filter REGEX] [--benchmark_* flags]\n");
+            "       nodrell_bench [--data DIR] [--runs N] [--filter REGEX] [--screen] [--benchmark_* flags]\n");
         return 2;
     }
 
@@ -220,6 +242,16 @@ CommandRegistrar::CommandRegistrar(const char* name, const char* fileKey, std::i
     registry().push_back(std::move(c));
 }
 
+ScreenRegistrar::ScreenRegistrar(const char* name, const char* fileKey, CaseFn fn)
+{
+    Case c;
+    c.name = name;
+    c.fileKey = fileKey;
+    c.fn = fn;
+    c.kind = Kind::Screen;
+    registry().push_back(std::move(c));
+}
+
 MemoryRegistrar::MemoryRegistrar(const char* name, const char* caseName, const char* largeKey, const char* smallKey)
 {
     Case c;
@@ -237,6 +269,7 @@ int run(int argc, char** argv)
     if (const char* env = std::getenv("NODRELL_BENCH_DATA"))
         dataDir = env;
     int runs = 3;
+    bool screen = false; // the display cases alone, else everything but them
     std::string filter;
     std::vector<char*> rest { argv[0] };
     for (int i = 1; i < argc; ++i) {
@@ -255,6 +288,8 @@ int run(int argc, char** argv)
             runs = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--filter" && i + 1 < argc) {
             filter = argv[++i];
+        } else if (arg == "--screen") {
+            screen = true;
         } else if (arg == "--help" || arg == "-h") {
             return usage();
         } else {
@@ -268,18 +303,25 @@ int run(int argc, char** argv)
     std::sort(cases.begin(), cases.end(), [](const Case& a, const Case& b) { return a.name < b.name; });
     const std::regex wanted(filter.empty() ? ".*" : filter);
 
-    std::printf("case\tMB/s\twc -l MB/s\tratio\n");
+    if (screen)
+        std::printf("case\tseconds\tpeak RSS\n");
+    else
+        std::printf("case\tMB/s\twc -l MB/s\tratio\n");
     std::fflush(stdout);
     std::map<std::string, double> wcBest; // per file key, over the whole run
     std::map<std::string, double> rates; // MB/s of each line, for the comparisons after the table
     std::vector<std::string> notes;
     for (const auto& c : cases) {
-        if (!std::regex_search(c.name, wanted))
+        if (!std::regex_search(c.name, wanted) || (c.kind == Kind::Screen) != screen)
             continue;
         const std::string path = dataDir + "/" + c.fileKey + ".csv";
         const std::uint64_t size = fileSize(path);
         if (size == 0) {
             std::printf("%s\tno data (%s)\t-\t-\n", c.name.c_str(), path.c_str());
+            continue;
+        }
+        if (c.kind == Kind::Screen) {
+            runScreenCase(c, path, runs);
             continue;
         }
         // wc -l right before the case, so that both meet the same machine state.

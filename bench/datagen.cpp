@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace nodrellbench
 {
@@ -312,12 +313,52 @@ int generateData(const std::string& dir, long mb)
                 }
             } },
     };
-    for (const auto& job : jobs) {
+    // The window's own limits: files whose size is set by what they test, not by `mb`.
+    const auto fixListing = [](unsigned width) {
+        // `a`, then one line of `width` fields, then `width` lines of two fields: every line but the first is
+        // listed, and the listing has room for `width` fields per line.
+        return [width](Writer& w, Rng&, std::uint64_t) {
+            w.buf() += "a\n";
+            for (unsigned i = 0; i < width; ++i)
+                w.buf() += i ? ",x" : "x";
+            w.buf().push_back('\n');
+            for (unsigned i = 0; i < width; ++i) {
+                w.buf() += "x,y\n";
+                w.maybeFlush();
+            }
+        };
+    };
+    const Job screenJobs[] = {
+        // One field of 200 MB with no line end: the header caption of the preview.
+        { "hugefield", 200 * mega,
+            [](Writer& w, Rng& rng, std::uint64_t bytes) {
+                while (w.written() < bytes) {
+                    word(w.buf(), rng, 3, 8);
+                    w.buf().push_back(' ');
+                    w.maybeFlush();
+                }
+            } },
+        // A 1 MB line of 1,000,000 empty fields.
+        { "emptyfields", mega,
+            [](Writer& w, Rng&, std::uint64_t) {
+                w.buf().assign(999999, ',');
+                w.buf().push_back('\n');
+            } },
+        { "fixwide", 60000, fixListing(10000) },
+        { "fixwider", 180000, fixListing(30000) },
+    };
+    std::vector<const Job*> all;
+    for (const auto& job : jobs)
+        all.push_back(&job);
+    for (const auto& job : screenJobs)
+        all.push_back(&job);
+    for (const Job* jobp : all) {
+        const Job& job = *jobp;
         const std::string path = dir + "/" + job.key + ".csv";
         if (exists(path))
             continue;
-        std::fprintf(
-            stderr, "generating %s (%llu MB)\n", path.c_str(), static_cast<unsigned long long>(job.bytes / mega));
+        std::fprintf(stderr, "generating %s (%.1f MB)\n", path.c_str(),
+            static_cast<double>(job.bytes) / static_cast<double>(mega));
         try {
             generate(path, job.bytes, [&](Writer& w, Rng& rng) { job.body(w, rng, job.bytes); });
         } catch (const std::exception& e) {

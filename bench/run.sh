@@ -21,4 +21,12 @@ fi
 "$bin" --generate "$data" "$mb"
 echo "$mb" >"$data/.size"
 echo "# $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), BENCH_MB=$mb, best of $runs" >&2
-exec "$bin" --data "$data" --runs "$runs" "$@"
+"$bin" --data "$data" --runs "$runs" "$@"
+# The window's cases draw on a real display: a private Xvfb, not listening on the network.
+if command -v xvfb-run >/dev/null; then
+    echo >&2
+    xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" env QT_QPA_PLATFORM=xcb \
+        "$bin" --data "$data" --runs "$runs" --screen "$@"
+else
+    echo "# no xvfb-run: the screen-* cases were not run (scripts/install-deps.sh bench installs it)" >&2
+fi

@@ -14,7 +14,7 @@ const QString kSameFile = QStringLiteral("CSV input file and output file cannot 
 // destroy the file being read.
 bool sameAsInput(const QString& output, const QString& input)
 {
-    return output == input || rtl::sameFile(utf16(output), utf16(input));
+    return output == input || rtl::sameFileBytes(dialogPathBytes(output), dialogPathBytes(input));
 }
 
 } // namespace
@@ -67,7 +67,7 @@ void tmainfo::ConvertFile(QObject*)
     const QString outputPath = sdOutputFile->value();
 
     rtl::TextFile FINPUTFILE;
-    if (FINPUTFILE.openRead(utf16(inputPath)) != 0) {
+    if (FINPUTFILE.openReadBytes(dialogPathBytes(inputPath)) != 0) {
         tk::showmessage(QStringLiteral("Input csv file open failed for: ") + inputPath);
         return;
     }
@@ -76,7 +76,7 @@ void tmainfo::ConvertFile(QObject*)
         return;
     }
     rtl::TextFile FOUTPUTFILE;
-    if (FOUTPUTFILE.openReplace(utf16(outputPath)) != 0) {
+    if (FOUTPUTFILE.openReplaceBytes(dialogPathBytes(outputPath)) != 0) {
         tk::showmessage(QStringLiteral("Output csv file open failed for: ") + outputPath);
         return;
     }

@@ -59,7 +59,7 @@ void tmainfo::btnCloseOnExecute(QObject*)
     const std::int32_t iLongest = longestfieldcount(*wgFields, *ieFields);
 
     rtl::TextFile file;
-    if (file.openRead(utf16(fdInputFile->controller.filename)) != 0) {
+    if (file.openReadBytes(dialogPathBytes(fdInputFile->controller.filename)) != 0) {
         tk::showmessage(QStringLiteral("CSV file open failed"));
         return;
     }

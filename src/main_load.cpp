@@ -87,7 +87,7 @@ void tmainfo::LoadCSV(QObject*)
 {
     sdInputFile->setvalue(fdInputFile->controller.filename);
     rtl::TextFile file;
-    if (file.openRead(utf16(sdInputFile->value())) != 0) {
+    if (file.openReadBytes(dialogPathBytes(sdInputFile->value())) != 0) {
         tk::showmessage(QStringLiteral("CSV file open failed"));
         BFILEISCLEAN = false;
         IRECORDS = 0;

@@ -169,6 +169,7 @@ void createcomponents(tmainfo& form)
     auto* ieMaxColumns = create<tintegeredit>(swStep2, "ieMaxColumns");
     ieMaxColumns->setbounds(136, 64, 36, 25);
     ieMaxColumns->setmin(1);
+    ieMaxColumns->setvaluedefault(1);
     ieMaxColumns->setvalue(1);
     speak(ieMaxColumns, QStringLiteral("Header Columns"), ieMaxColumns->editor());
     label(swStep2, "lblDateFormat", QStringLiteral("Date"), 192, 64);

@@ -246,9 +246,18 @@ int TextFile::openWriteBytes(const std::string& path)
 
 int TextFile::openReplace(std::u16string_view path)
 {
-    reset();
     std::string target;
-    if (!pathBytes(path, target) || target.empty())
+    if (!pathBytes(path, target)) {
+        reset();
+        return 2;
+    }
+    return openReplaceBytes(target);
+}
+
+int TextFile::openReplaceBytes(const std::string& target)
+{
+    reset();
+    if (target.empty() || target.find('\0') != std::string::npos)
         return 2;
     ignoreWriteSignals();
     const int err = m_replace.open(target);
@@ -470,11 +479,16 @@ bool sameFile(std::u16string_view a, std::u16string_view b)
 {
     std::string pa;
     std::string pb;
-    if (!pathBytes(a, pa) || !pathBytes(b, pb))
+    return pathBytes(a, pa) && pathBytes(b, pb) && sameFileBytes(pa, pb);
+}
+
+bool sameFileBytes(const std::string& a, const std::string& b)
+{
+    if (a.find('\0') != std::string::npos || b.find('\0') != std::string::npos)
         return false;
     struct stat sa;
     struct stat sb;
-    if (::stat(pa.c_str(), &sa) != 0 || ::stat(pb.c_str(), &sb) != 0)
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0)
         return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }

@@ -55,6 +55,8 @@ public:
     // a failed close(), or destruction without close(), leaves `path` as it was; a file written in place keeps
     // what reached it, and a file the open created is removed again.
     int openReplace(std::u16string_view path);
+    // The same with a path that is already bytes; an empty path names no file.
+    int openReplaceBytes(const std::string& path);
 
     // The next line without its terminator (LF, CR LF, lone CR). The view stays valid until the next call; the
     // kReadAhead bytes after it may be read too (TStringList::setBufferedText does).
@@ -136,5 +138,7 @@ private:
 
 // True when both paths name one existing file (same device and inode), whatever their spelling.
 bool sameFile(std::u16string_view a, std::u16string_view b);
+// The same with paths that are already bytes.
+bool sameFileBytes(const std::string& a, const std::string& b);
 
 } // namespace rtl

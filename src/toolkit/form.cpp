@@ -1,5 +1,6 @@
 #include "form.h"
 
+#include "accessible.h"
 #include "application.h"
 
 #include <QCloseEvent>
@@ -35,6 +36,7 @@ tlayoutproc findobjectdata(std::type_index formclass)
 tmainform::tmainform()
     : QWidget(nullptr)
 {
+    installaccessibility();
 }
 
 void tmainform::close(modalresult result)

@@ -1,10 +1,17 @@
 #include "grid.h"
 
 #include <QAbstractTableModel>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QTimer>
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 namespace tk
 {
@@ -17,6 +24,58 @@ namespace
     constexpr int cellpadding = 8;
     // Sizing a column to its widest text looks at this many rows at most, so that long files stay fast.
     constexpr int measuredrows = 1000;
+    // Past this sum of column widths the view's pixel positions would overflow; later columns take the default.
+    constexpr long long widestgrid = 1LL << 30;
+
+    // The part of a text that the view draws: a longer one is cut, and the cut is shown.
+    QString shown(const QString& text)
+    {
+        if (text.size() <= tstringgrid::shownchars)
+            return text;
+        qsizetype n = tstringgrid::shownchars;
+        if (text.at(n - 1).isHighSurrogate())
+            --n;
+        return text.left(n) + QChar(0x2026);
+    }
+
+    // Widths of texts in one font. Latin-1 text, the common case, is summed from the advances of its characters:
+    // kerning and ligatures only narrow it when it is shaped, and a line of a million numbers is measured in
+    // milliseconds instead of seconds. Other text is shaped, up to the part that is drawn.
+    class textwidths
+    {
+    public:
+        explicit textwidths(const QFont& font)
+            : m_metrics(font)
+            , m_fmetrics(font)
+        {
+            m_advance.fill(-1);
+        }
+
+        int width(const QString& text)
+        {
+            if (text.isEmpty())
+                return 0;
+            const qsizetype n = std::min<qsizetype>(text.size(), tstringgrid::shownchars);
+            qreal sum = 0;
+            for (qsizetype i = 0; i < n; ++i) {
+                const char16_t c = text.at(i).unicode();
+                // Control characters and everything past Latin-1 take the shaping road.
+                if (c < 0x20 || (c >= 0x7f && c < 0xa0) || c > 0xff)
+                    return m_metrics.horizontalAdvance(shown(text));
+                qreal& advance = m_advance[c];
+                if (advance < 0)
+                    advance = m_fmetrics.horizontalAdvance(QChar(c));
+                sum += advance;
+            }
+            return static_cast<int>(std::ceil(sum))
+                + (n < text.size() ? m_metrics.horizontalAdvance(QChar(0x2026)) : 0);
+        }
+
+    private:
+        QFontMetrics m_metrics;
+        QFontMetricsF m_fmetrics;
+        std::array<qreal, 256> m_advance {};
+    };
 
 } // namespace
 
@@ -42,6 +101,37 @@ void tcaptionlist::set(int index, const QString& text)
 void tcaptionlist::append(const QString& text)
 {
     m_items.push_back(text);
+}
+
+void tcaptionlist::insertempty(int index)
+{
+    if (index >= 0 && index <= count())
+        m_items.insert(m_items.begin() + index, QString());
+}
+
+void tcaptionlist::remove(int index)
+{
+    if (index >= 0 && index < count())
+        m_items.erase(m_items.begin() + index);
+}
+
+const QString* tstringgrid::row::find(int col) const
+{
+    const auto it
+        = std::lower_bound(cells.begin(), cells.end(), col, [](const tcell& cell, int c) { return cell.col < c; });
+    return it != cells.end() && it->col == col ? &it->text : nullptr;
+}
+
+QString& tstringgrid::row::at(int col)
+{
+    // Cells are mostly written left to right.
+    if (cells.empty() || cells.back().col < col)
+        return cells.emplace_back(tcell { col, QString() }).text;
+    const auto it
+        = std::lower_bound(cells.begin(), cells.end(), col, [](const tcell& cell, int c) { return cell.col < c; });
+    if (it != cells.end() && it->col == col)
+        return it->text;
+    return cells.insert(it, tcell { col, QString() })->text;
 }
 
 // Fixed rows and fixed columns are the outer rows and columns of the view, outermost first. The counts are
@@ -74,7 +164,9 @@ public:
             return {};
         const int row = index.row() - m_fixrows;
         const int col = index.column() - m_fixcols;
-        if (role == Qt::DisplayRole || role == Qt::EditRole)
+        if (role == Qt::DisplayRole)
+            return shown(text(col, row));
+        if (role == Qt::EditRole)
             return text(col, row);
         if (role == Qt::BackgroundRole) {
             if (row < 0 || col < 0)
@@ -109,11 +201,9 @@ public:
         const int col = index.column() - m_fixcols;
         if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
             return false;
-        auto& cells = m_grid.m_rows[static_cast<std::size_t>(row)].cells;
-        if (cells.size() <= static_cast<std::size_t>(col))
-            cells.resize(static_cast<std::size_t>(col) + 1);
-        cells[static_cast<std::size_t>(col)] = value.toString();
+        m_grid.m_rows[static_cast<std::size_t>(row)].at(col) = value.toString();
         emit dataChanged(index, index);
+        m_grid.sizeschanged();
         return true;
     }
 
@@ -123,6 +213,9 @@ public:
 private:
     QString text(int col, int row) const
     {
+        // The view may ask for rows and columns that the grid dropped since the last reset.
+        if ((row < 0 && -row > m_grid.fixrowcount()) || (col < 0 && -col > m_grid.fixcolcount()))
+            return {};
         const tcaptionlist* list = nullptr;
         int item = 0;
         if (row < 0 && col < 0) {
@@ -137,11 +230,9 @@ private:
         } else {
             if (row >= m_grid.rowcount())
                 return {};
-            const auto& cells = m_grid.m_rows[static_cast<std::size_t>(row)].cells;
-            return static_cast<std::size_t>(col) < cells.size() ? cells[static_cast<std::size_t>(col)] : QString();
+            const QString* cell = m_grid.m_rows[static_cast<std::size_t>(row)].find(col);
+            return cell ? *cell : QString();
         }
-        if ((row < 0 && -row > m_grid.fixrowcount()) || (col < 0 && -col > m_grid.fixcolcount()))
-            return {};
         return item < list->count() ? (*list)[item] : QString();
     }
 
@@ -152,9 +243,72 @@ private:
     int m_fixcols = 0;
 };
 
+// The grid's keys, popup menu and entry. Ctrl+Insert is also a copy key on this platform, so the row keys are
+// taken before the view's own handling sees them.
+class tgridview : public QTableView
+{
+public:
+    explicit tgridview(tstringgrid& grid)
+        : QTableView(&grid)
+        , m_grid(grid)
+    {
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const unsigned options = m_grid.optionsgrid;
+        const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+        if (mods == Qt::ControlModifier && event->key() == Qt::Key_Insert && (options & og_rowinserting)) {
+            tevent::fire([&] { m_grid.userinsertrow(); });
+            return;
+        }
+        if (mods == Qt::ControlModifier && event->key() == Qt::Key_Delete && (options & og_rowdeleting)) {
+            tevent::fire([&] { m_grid.userdeleterow(); });
+            return;
+        }
+        if (mods == Qt::NoModifier && event->key() == Qt::Key_Down && (options & og_autoappend) && m_grid.rowcount() > 0
+            && m_grid.currentrow() == m_grid.rowcount() - 1) {
+            tevent::fire([&] { m_grid.userappendrow(); });
+            return;
+        }
+        // The copy takes the cell's whole text, not the part that is drawn.
+        if (event->matches(QKeySequence::Copy) && currentIndex().isValid()) {
+            QGuiApplication::clipboard()->setText(currentIndex().data(Qt::EditRole).toString());
+            return;
+        }
+        QTableView::keyPressEvent(event);
+    }
+
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QTableView::focusInEvent(event);
+        // Only the user's own entry: focus that Qt moves on its own (a page shown, a window activated) adds nothing.
+        const Qt::FocusReason reason = event->reason();
+        if ((m_grid.optionsgrid & og_autofirstrow) && m_grid.rowcount() == 0
+            && (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+                || reason == Qt::ShortcutFocusReason))
+            tevent::fire([&] { m_grid.userenteredempty(); });
+    }
+
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        const QModelIndex index = indexAt(event->pos());
+        const int row = index.row() - m_grid.m_model->fixrows();
+        if (index.isValid() && row >= 0 && row < m_grid.rowcount() && index.column() >= m_grid.m_model->fixcols())
+            setCurrentIndex(index);
+        QMenu* menu = m_grid.popupmenu();
+        if (!menu->isEmpty())
+            menu->exec(event->globalPos());
+    }
+
+private:
+    tstringgrid& m_grid;
+};
+
 tstringgrid::tstringgrid(QWidget* parent)
     : twidget(parent)
-    , m_view(new QTableView(this))
+    , m_view(new tgridview(*this))
     , m_model(new tgridmodel(*this))
 {
     m_view->horizontalHeader()->hide();
@@ -170,6 +324,11 @@ tstringgrid::tstringgrid(QWidget* parent)
 }
 
 tstringgrid::~tstringgrid() = default;
+
+QTableView* tstringgrid::view() const
+{
+    return m_view;
+}
 
 void tstringgrid::checkcol(int col) const
 {
@@ -192,11 +351,31 @@ void tstringgrid::changed()
     QTimer::singleShot(0, this, &tstringgrid::refresh);
 }
 
+void tstringgrid::sizeschanged()
+{
+    if (m_sizesQueued)
+        return;
+    m_sizesQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_sizesQueued = false;
+        applysizes();
+    });
+}
+
+// The cell the user is on stays current across the rebuild, by its data row and column.
 void tstringgrid::refresh()
 {
     m_refreshQueued = false;
+    const QModelIndex current = m_view->currentIndex();
+    const int row = current.isValid() ? current.row() - m_model->fixrows() : 0;
+    const int col = current.isValid() ? current.column() - m_model->fixcols() : 0;
     m_model->reset();
     applysizes();
+    if (current.isValid()) {
+        const QModelIndex again = m_model->index(row + m_model->fixrows(), col + m_model->fixcols());
+        if (again.isValid())
+            m_view->selectionModel()->setCurrentIndex(again, QItemSelectionModel::NoUpdate);
+    }
 }
 
 void tstringgrid::setrowcount(int n)
@@ -205,13 +384,110 @@ void tstringgrid::setrowcount(int n)
     changed();
 }
 
+void tstringgrid::insertrow(int index)
+{
+    if (index < 0 || index > rowcount())
+        throw EListError(index);
+    m_rows.insert(m_rows.begin() + index, row());
+    for (tfixcol& fixed : m_fixcols)
+        fixed.captions.insertempty(index);
+    changed();
+}
+
+void tstringgrid::deleterow(int index)
+{
+    checkrow(index);
+    m_rows.erase(m_rows.begin() + index);
+    for (tfixcol& fixed : m_fixcols)
+        fixed.captions.remove(index);
+    changed();
+}
+
+int tstringgrid::currentrow() const
+{
+    const QModelIndex current = m_view->currentIndex();
+    if (!current.isValid())
+        return -1;
+    const int r = current.row() - m_model->fixrows();
+    return r >= 0 && r < rowcount() ? r : -1;
+}
+
+// The view is rebuilt at once, so that the row the command names can become the current one.
+void tstringgrid::gotorow(int r)
+{
+    const QModelIndex current = m_view->currentIndex();
+    int col = current.isValid() ? current.column() - m_model->fixcols() : 0;
+    refresh();
+    if (r < 0 || r >= rowcount() || datacolcount() == 0)
+        return;
+    col = std::clamp(col, 0, datacolcount() - 1);
+    const QModelIndex index = m_model->index(r + m_model->fixrows(), col + m_model->fixcols());
+    m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    m_view->scrollTo(index);
+}
+
+void tstringgrid::userinsertrow()
+{
+    const int current = currentrow();
+    if (current < 0 && rowcount() > 0)
+        return;
+    const int at = std::max(current, 0);
+    insertrow(at);
+    gotorow(at);
+}
+
+void tstringgrid::userappendrow()
+{
+    insertrow(rowcount());
+    gotorow(rowcount() - 1);
+}
+
+void tstringgrid::userdeleterow()
+{
+    const int current = currentrow();
+    if (current < 0)
+        return;
+    deleterow(current);
+    gotorow(std::min(current, rowcount() - 1));
+}
+
+void tstringgrid::userenteredempty()
+{
+    if (rowcount() != 0)
+        return;
+    insertrow(0);
+    gotorow(0);
+}
+
+QMenu* tstringgrid::popupmenu()
+{
+    if (!m_menu)
+        m_menu = new QMenu(this);
+    m_menu->clear();
+    const auto entry = [this](const QString& text, bool enabled, void (tstringgrid::*command)()) {
+        QAction* action = m_menu->addAction(text);
+        action->setEnabled(enabled);
+        connect(action, &QAction::triggered, this, [this, command] { tevent::fire([&] { (this->*command)(); }); });
+    };
+    const bool onrow = currentrow() >= 0;
+    if (optionsgrid & og_rowinserting)
+        entry(QStringLiteral("Insert row"), onrow || rowcount() == 0, &tstringgrid::userinsertrow);
+    if (optionsgrid & og_autoappend)
+        entry(QStringLiteral("Append row"), true, &tstringgrid::userappendrow);
+    if (optionsgrid & og_rowdeleting)
+        entry(QStringLiteral("Delete row"), onrow, &tstringgrid::userdeleterow);
+    return m_menu;
+}
+
 void tstringgrid::setdatacolcount(int n)
 {
     const std::size_t count = static_cast<std::size_t>(std::max(0, n));
     if (count < m_datacols.size()) {
-        for (row& r : m_rows)
-            if (r.cells.size() > count)
-                r.cells.resize(count);
+        for (row& r : m_rows) {
+            const auto past = std::lower_bound(r.cells.begin(), r.cells.end(), static_cast<int>(count),
+                [](const tcell& cell, int c) { return cell.col < c; });
+            r.cells.erase(past, r.cells.end());
+        }
     }
     const std::size_t old = m_datacols.size();
     m_datacols.resize(count);
@@ -277,8 +553,8 @@ QString tstringgrid::cell(int col, int row) const
 {
     checkcol(col);
     checkrow(row);
-    const auto& cells = m_rows[static_cast<std::size_t>(row)].cells;
-    return static_cast<std::size_t>(col) < cells.size() ? cells[static_cast<std::size_t>(col)] : QString();
+    const QString* text = m_rows[static_cast<std::size_t>(row)].find(col);
+    return text ? *text : QString();
 }
 
 void tstringgrid::setcell(int col, int row, const QString& text)
@@ -290,10 +566,7 @@ void tstringgrid::setcell(int col, int row, QString&& text)
 {
     checkcol(col);
     checkrow(row);
-    auto& cells = m_rows[static_cast<std::size_t>(row)].cells;
-    if (cells.size() <= static_cast<std::size_t>(col))
-        cells.resize(static_cast<std::size_t>(datacolcount()));
-    cells[static_cast<std::size_t>(col)] = std::move(text);
+    m_rows[static_cast<std::size_t>(row)].at(col) = std::move(text);
     changed();
 }
 
@@ -310,49 +583,83 @@ void tstringgrid::setrowcolorstate(int row, int state)
     changed();
 }
 
-int tstringgrid::measurecolumn(int col) const
-{
-    const tdatacol& column = m_datacols[static_cast<std::size_t>(col)];
-    const QFontMetrics metrics(m_view->font());
-    int widest = 0;
-    const int rows = std::min(rowcount(), measuredrows);
-    for (int r = 0; r < rows; ++r) {
-        const auto& cells = m_rows[static_cast<std::size_t>(r)].cells;
-        if (static_cast<std::size_t>(col) < cells.size())
-            widest = std::max(widest, metrics.horizontalAdvance(cells[static_cast<std::size_t>(col)]));
-    }
-    if (column.options1 & co1_autoheaderwidth)
-        for (const tfixrow& fixed : m_fixrows)
-            if (col < fixed.captions.count())
-                widest = std::max(widest, metrics.horizontalAdvance(fixed.captions[col]));
-    return widest + cellpadding;
-}
-
+// Every column in one pass over the cells written, then into the view with its updates held back: one column
+// at a time, each resize would walk all the columns before it.
 void tstringgrid::applysizes()
 {
+    m_sizesQueued = false;
     QHeaderView* rows = m_view->verticalHeader();
     const int defaultheight = datarowheight > 0 ? datarowheight : QFontMetrics(m_view->font()).height() + 6;
     rows->setMinimumSectionSize(1);
     rows->setDefaultSectionSize(defaultheight);
-    const int fixrows = m_model->fixrows();
+    const int fixrows = std::min(m_model->fixrows(), fixrowcount());
     for (int i = 0; i < fixrows; ++i) {
         const tfixrow& fixed = m_fixrows[static_cast<std::size_t>(fixrows - 1 - i)];
         rows->resizeSection(i, fixed.height > 0 ? fixed.height : defaultheight);
     }
-    QHeaderView* cols = m_view->horizontalHeader();
-    cols->setMinimumSectionSize(1);
-    const int fixcols = m_model->fixcols();
+
+    // The model's counts, which the view follows, may lag the grid's until the next reset.
+    const int fixcols = std::min(m_model->fixcols(), fixcolcount());
+    const int datacols = std::min(m_model->columnCount(QModelIndex()) - m_model->fixcols(), datacolcount());
+    std::vector<int> widths(static_cast<std::size_t>(std::max(0, fixcols + datacols)));
     for (int i = 0; i < fixcols; ++i) {
         const tfixcol& fixed = m_fixcols[static_cast<std::size_t>(fixcols - 1 - i)];
-        cols->resizeSection(i, fixed.width > 0 ? fixed.width : defaultcolwidth);
+        widths[static_cast<std::size_t>(i)] = fixed.width > 0 ? fixed.width : defaultcolwidth;
     }
-    for (int c = 0; c < datacolcount(); ++c) {
+    // The widest text of each self-sizing column, its caption included: a column is never narrower than what
+    // it is called.
+    std::vector<int> widest(static_cast<std::size_t>(std::max(0, datacols)), -1);
+    textwidths measure(m_view->font());
+    bool any = false;
+    for (int c = 0; c < datacols; ++c)
+        if (m_datacols[static_cast<std::size_t>(c)].options1 & (co1_autocolwidth | co1_autoheaderwidth)) {
+            widest[static_cast<std::size_t>(c)] = 0;
+            any = true;
+        }
+    if (any) {
+        const int measured = std::min(rowcount(), measuredrows);
+        for (int r = 0; r < measured; ++r)
+            for (const tcell& cell : m_rows[static_cast<std::size_t>(r)].cells) {
+                if (cell.col >= datacols
+                    || !(m_datacols[static_cast<std::size_t>(cell.col)].options1 & co1_autocolwidth))
+                    continue;
+                int& w = widest[static_cast<std::size_t>(cell.col)];
+                w = std::max(w, measure.width(cell.text));
+            }
+        for (const tfixrow& fixed : m_fixrows) {
+            const int n = std::min(fixed.captions.count(), datacols);
+            for (int c = 0; c < n; ++c) {
+                int& w = widest[static_cast<std::size_t>(c)];
+                if (w >= 0)
+                    w = std::max(w, measure.width(fixed.captions[c]));
+            }
+        }
+    }
+    long long total = 0;
+    for (int c = 0; c < datacols; ++c) {
         const tdatacol& column = m_datacols[static_cast<std::size_t>(c)];
+        const int w = widest[static_cast<std::size_t>(c)];
         int width = column.width > 0 ? column.width : defaultcolwidth;
-        if (column.options1 & co1_autocolwidth)
-            width = measurecolumn(c);
-        cols->resizeSection(fixcols + c, width);
+        if (w >= 0)
+            width = std::min(w + cellpadding, maxautowidth);
+        if (total + width > widestgrid)
+            width = defaultcolwidth;
+        total += width;
+        widths[static_cast<std::size_t>(fixcols) + static_cast<std::size_t>(c)] = width;
     }
+
+    QHeaderView* cols = m_view->horizontalHeader();
+    cols->setMinimumSectionSize(1);
+    const bool viewupdates = m_view->updatesEnabled();
+    const bool headerupdates = cols->updatesEnabled();
+    m_view->setUpdatesEnabled(false);
+    cols->setUpdatesEnabled(false);
+    const int sections = std::min(cols->count(), static_cast<int>(widths.size()));
+    for (int i = 0; i < sections; ++i)
+        if (cols->sectionSize(i) != widths[static_cast<std::size_t>(i)])
+            cols->resizeSection(i, widths[static_cast<std::size_t>(i)]);
+    cols->setUpdatesEnabled(headerupdates);
+    m_view->setUpdatesEnabled(viewupdates);
 }
 
 twidgetgrid::twidgetgrid(QWidget* parent)

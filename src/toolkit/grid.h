@@ -3,6 +3,7 @@
 #include "widgets.h"
 
 #include <QColor>
+#include <QMenu>
 #include <QString>
 #include <QTableView>
 #include <vector>
@@ -24,6 +25,9 @@ public:
     void set(int index, const QString& text);
     void append(const QString& text);
     void clear() { m_items.clear(); }
+    // An empty entry before `index`, or none when the list ends before it; the entry at `index`, if there is one.
+    void insertempty(int index);
+    void remove(int index);
 
 private:
     std::vector<QString> m_items;
@@ -49,10 +53,20 @@ struct tdatacol {
 };
 
 class tgridmodel;
+class tgridview;
 
 // A grid of text cells. Data rows 0..rowcount-1 and data columns 0..datacolcount-1; fixed rows and fixed
 // columns are addressed by negative indexes counted outward from the data, -1 being the one next to it.
 // Every index outside its list throws EListError "List index (%d) out of bounds".
+//
+// A cell keeps its whole text, but the view measures and draws no more than its first shownchars characters,
+// and a column that sizes itself grows to maxautowidth at most: a field of hundreds of megabytes costs what
+// its visible part costs. Rows hold only the cells that were written.
+//
+// The user edits rows as optionsgrid allows: og_rowinserting gives "Insert row" in the popup menu and
+// Ctrl+Insert (a new empty row above the current one), og_rowdeleting "Delete row" and Ctrl+Delete,
+// og_autoappend "Append row" and Down on the last row, og_autofirstrow a first row when the user enters the
+// empty grid.
 class tstringgrid : public twidget
 {
     Q_OBJECT
@@ -60,8 +74,17 @@ public:
     explicit tstringgrid(QWidget* parent = nullptr);
     ~tstringgrid() override;
 
+    static constexpr int shownchars = 1500;
+    static constexpr int maxautowidth = 3000;
+
     int rowcount() const { return static_cast<int>(m_rows.size()); }
     void setrowcount(int n); // appends empty rows without colour state, or drops rows from the end
+    // An empty row without colour state before row `index` (0..rowcount); the rows below move down with their
+    // colour states and the texts of the fixed columns.
+    void insertrow(int index);
+    void deleterow(int index);
+    // The data row of the cell the user is on, or -1.
+    int currentrow() const;
 
     int datacolcount() const { return static_cast<int>(m_datacols.size()); }
     void setdatacolcount(int n);
@@ -92,29 +115,49 @@ public:
     int datarowheight = 0; // 0: the toolkit default
     unsigned optionsgrid = 0; // gridoption
 
-    QTableView* view() const { return m_view; }
+    QTableView* view() const;
     // Redraws from the stored data; changes are batched until the event loop runs.
     void refresh();
+    // The popup menu of the data cells for the current row: its entries are those that optionsgrid allows, and
+    // choosing one does what it says. Empty when no row option is set.
+    QMenu* popupmenu();
 
 private:
+    struct tcell {
+        int col;
+        QString text;
+    };
+    // Cells in column order, only those written.
     struct row {
-        std::vector<QString> cells;
+        std::vector<tcell> cells;
         int colorstate = -1;
+        const QString* find(int col) const;
+        QString& at(int col); // made when missing
     };
     void checkcol(int col) const;
     void checkrow(int row) const;
     void changed();
+    void sizeschanged(); // a typed cell: the columns are measured again, the view stays as it is
     void applysizes();
-    int measurecolumn(int col) const;
+
+    // What the user's row commands do; each leaves the view on the row it names.
+    friend class tgridview;
+    void userinsertrow();
+    void userappendrow();
+    void userdeleterow();
+    void userenteredempty();
+    void gotorow(int row);
 
     friend class tgridmodel;
     std::vector<row> m_rows;
     std::vector<tdatacol> m_datacols;
     std::vector<tfixrow> m_fixrows; // [0] is fixed row -1
     std::vector<tfixcol> m_fixcols; // [0] is fixed column -1
-    QTableView* m_view;
+    tgridview* m_view;
     tgridmodel* m_model;
+    QMenu* m_menu = nullptr;
     bool m_refreshQueued = false;
+    bool m_sizesQueued = false;
     unsigned m_newcoloptions1 = 0; // what adddatacoloptions1 gave, for columns added later
 };
 

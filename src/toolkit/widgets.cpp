@@ -1,5 +1,6 @@
 #include "widgets.h"
 
+#include "accessible.h"
 #include "modal.h"
 
 #include <QEvent>
@@ -310,7 +311,7 @@ void tbooleanedit::userClicked()
 }
 
 tbooleaneditradio::tbooleaneditradio(QWidget* parent)
-    : tbooleanedit(parent, new QRadioButton)
+    : tbooleanedit(parent, new tradiobox)
 {
     if (auto* group = qobject_cast<tgroupbox*>(parent))
         group->m_radios.emplace_back(this);
@@ -393,8 +394,9 @@ void tintegeredit::setvalue(int v)
 
 bool tintegeredit::entertext(const QString& text)
 {
-    bool ok = false;
-    const int typed = text.trimmed().toInt(&ok);
+    const QString digits = text.trimmed();
+    bool ok = digits.isEmpty() && m_hasDefault;
+    const int typed = ok ? m_default : digits.toInt(&ok);
     QString refusal;
     if (!ok)
         refusal = QStringLiteral("Invalid integer: %1").arg(text);

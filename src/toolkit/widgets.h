@@ -209,6 +209,14 @@ public:
         m_max = v;
         m_hasMax = true;
     }
+    // The value that an emptied edit enters, checked like a typed one. Without it an empty text is refused.
+    int valuedefault() const { return m_default; }
+    bool hasvaluedefault() const { return m_hasDefault; }
+    void setvaluedefault(int v)
+    {
+        m_default = v;
+        m_hasDefault = true;
+    }
     // What typing the text and pressing Enter does. Returns true when the value was taken.
     bool entertext(const QString& text);
     QLineEdit* editor() const { return m_editor; }
@@ -230,6 +238,8 @@ private:
     int m_min = 0;
     int m_max = 0;
     bool m_hasMax = false;
+    int m_default = 0;
+    bool m_hasDefault = false;
     std::vector<int> m_gridData;
 };
 

@@ -16,6 +16,7 @@ NEXT = (49, 300)
 OUTPUT = (49, 420)
 CONVERT = (49, 604)
 HOME_BANK = (280, 240)
+COUNT = (162, 268)
 
 
 def visible_windows(s):
@@ -75,25 +76,28 @@ def expect_bytes(path, want, what):
     print(f"ok: {what}")
 
 
-def convert_file(program, folder, name, data, mode, want, what):
-    """Loads the file, picks the column mode (None keeps All), and converts it through the real window."""
+def convert_file(program, folder, name, data, mode, want, what, step=None, env=None, output_name=None):
+    """Loads the file, picks the column mode (None keeps All), runs `step` on the window when given, and
+    converts it through the real window; env is the program's extra environment."""
     source = os.path.join(folder, name + ".csv")
-    output = os.path.join(folder, name + "-out.csv")
-    with open(source, "wb") as f:
+    output = os.path.join(folder, (output_name or name + "-out") + ".csv")
+    with open(source.encode("utf-8"), "wb") as f:
         f.write(data)
-    with Session(program, screen=SCREEN) as s:
+    with Session(program, screen=SCREEN, env=env) as s:
         main = s.window("Nodrell")
         choose_file(s, main, INPUT, source)
         time.sleep(0.5)
         if mode is not None:
             s.click(main, *mode)
             time.sleep(0.5)
+        if step is not None:
+            step(s, main)
         s.click(main, *NEXT)
         time.sleep(0.5)
         choose_file(s, main, OUTPUT, output)
         time.sleep(0.5)
-        convert(s, main, output)
-        expect_bytes(output, want, what)
+        convert(s, main, output.encode("utf-8"))
+        expect_bytes(output.encode("utf-8"), want, what)
         s.close(main)
         if s.wait_exit(10) != 0:
             fail("the program did not end with status 0")
@@ -116,6 +120,34 @@ def home_bank_file(program, folder):
                  "a PayPal file converted in the Home Bank mode")
 
 
+def empty_count(s, main):
+    """Empties the count "Header Columns" and presses Enter; no message box may answer."""
+    before = visible_windows(s)
+    s.click(main, *COUNT)
+    s.key("ctrl+a", "BackSpace", "Return")
+    time.sleep(0.5)
+    if visible_windows(s) - before:
+        fail("emptying the count and pressing Enter was refused with a message")
+    print("ok: the emptied count was taken without a message")
+
+
+def emptied_count(program, folder):
+    # The emptied count stands for 1, so only the first column is written.
+    convert_file(program, folder, "count", b"a,b,c\n1,2,3\n", None, b"a\n1\n",
+                 "the emptied count converts one column", step=empty_count)
+
+
+def latin1_names(program, folder):
+    # The names typed into the dialogs have UTF-8 bytes on disk; the same text in Latin-1 is another file.
+    decoy = os.path.join(folder, "caf\u00e9.csv").encode("latin-1")
+    with open(decoy, "wb") as f:
+        f.write(b"decoy\n")
+    convert_file(program, folder, "caf\u00e9", b"real,file\n1,2\n", None, b"real,file\n1,2\n",
+                 "a file with a non-ASCII name under a Latin-1 locale", env={"LC_ALL": "en_US.ISO-8859-1"},
+                 output_name="r\u00e9sultat")
+    expect_bytes(decoy, b"decoy\n", "the file of the same name in Latin-1 is left alone")
+
+
 def main():
     if len(sys.argv) != 2:
         fail("usage: test_convert.py PATH_OF_NODRELL")
@@ -123,6 +155,8 @@ def main():
     try:
         plain_file(sys.argv[1], folder)
         home_bank_file(sys.argv[1], folder)
+        emptied_count(sys.argv[1], folder)
+        latin1_names(sys.argv[1], folder)
     except DriverError as e:
         fail(str(e))
     finally:

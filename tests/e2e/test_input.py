@@ -59,16 +59,35 @@ def cell_text(s, win, r):
     return None
 
 
+def expect_log_row(s, win, r, text):
+    """Fails unless Log row r reads the text."""
+    got = cell_text(s, win, r)
+    if got != text:
+        fail(f"Log row {r} reads {got!r}, not {text!r}")
+    print(f"ok: Log row {r}: {got}")
+
+
+def close_and_wait(s, win, timeout=10):
+    """Closes the window as the window manager does; fails unless the program then ends with status 0."""
+    s.close(win)
+    if s.wait_exit(timeout) != 0:
+        fail("the program did not end with status 0 after closing")
+
+
+def write(folder, name, data):
+    """Writes the bytes as a file in the folder; returns its path."""
+    path = os.path.join(folder, name)
+    with open(path, "wb") as f:
+        f.write(data)
+    return path
+
+
 def main():
     if len(sys.argv) != 2:
         fail("usage: test_input.py PATH_OF_NODRELL")
     with tempfile.TemporaryDirectory(prefix="nodrell-input-") as folder:
-        first = os.path.join(folder, "first.csv")
-        with open(first, "wb") as f:
-            f.write(b"a,b,c\n1,2,3\n4,5,6\n7,8,9\n")
-        second = os.path.join(folder, "second.csv")
-        with open(second, "wb") as f:
-            f.write(b"x;y\n1;2\n")
+        first = write(folder, "first.csv", b"a,b,c\n1,2,3\n4,5,6\n7,8,9\n")
+        second = write(folder, "second.csv", b"x;y\n1;2\n")
         try:
             with Session(sys.argv[1], screen=SCREEN) as s:
                 win = s.window("Nodrell")
@@ -83,13 +102,8 @@ def main():
                     4: f"Successful file open: {second} 2 records",
                 }
                 for r, text in want.items():
-                    got = cell_text(s, win, r)
-                    if got != text:
-                        fail(f"Log row {r} reads {got!r}, not {text!r}")
-                    print(f"ok: Log row {r}: {got}")
-                s.close(win)
-                if s.wait_exit(10) != 0:
-                    fail("the program did not end with status 0 after closing")
+                    expect_log_row(s, win, r, text)
+                close_and_wait(s, win)
         except DriverError as e:
             fail(str(e))
 

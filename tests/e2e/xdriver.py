@@ -259,8 +259,14 @@ class Session:
         self.xdotool("windowfocus", "--sync", str(win))
 
     def type(self, text):
-        """Types the text into whatever has the keyboard focus."""
-        self.xdotool("type", "--delay", "30", "--", text, timeout=30 + len(text) / 10)
+        """Types the text into whatever has the keyboard focus.
+
+        xdotool reads its argument in its own locale; it gets UTF-8, as Python hands it over, also when the
+        program runs under another character set.
+        """
+        _map_keysyms(self.display, text)
+        _run(["xdotool", "type", "--delay", "30", "--", text], timeout=30 + len(text) / 10,
+             env=dict(self.env(), LC_ALL="C.UTF-8"))
         time.sleep(0.1)
 
     def key(self, *keys):
@@ -310,18 +316,72 @@ class _XEvent(ctypes.Union):
     _fields_ = [("xclient", _XClientMessageEvent), ("pad", ctypes.c_long * 24)]
 
 
-def _send_delete_window(display, win):
-    # libX11 through ctypes: no Python X binding needs to be installed for this one message.
-    name = ctypes.util.find_library("X11") or "libX11.so.6"
-    x11 = ctypes.CDLL(name)
+def _x11():
+    # libX11 through ctypes: no Python X binding needs to be installed for the few calls made here.
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
     x11.XOpenDisplay.restype = ctypes.c_void_p
     x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    return x11
+
+
+def _keysym(char):
+    code = ord(char)
+    return code if 0x20 <= code <= 0xff else 0x01000000 | code
+
+
+def _map_keysyms(display, text):
+    """Gives each character of the text that the keyboard map lacks a key of its own.
+
+    xdotool otherwise maps such a character to a spare key just for the moment of its key press; a client
+    that reads the press after the map was put back sees another character.
+    """
+    wanted = {_keysym(c) for c in text if ord(c) > 0x7e}
+    if not wanted:
+        return
+    x11 = _x11()
+    x11.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+    x11.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int, ctypes.POINTER(ctypes.c_int)]
+    x11.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                           ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+    x11.XDisplayKeycodes.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    dpy = x11.XOpenDisplay(display.encode())
+    if not dpy:
+        raise DriverError(f"cannot open display {display}")
+    try:
+        low, high = ctypes.c_int(), ctypes.c_int()
+        x11.XDisplayKeycodes(dpy, ctypes.byref(low), ctypes.byref(high))
+        count = high.value - low.value + 1
+        per = ctypes.c_int()
+        table = x11.XGetKeyboardMapping(dpy, low.value, count, ctypes.byref(per))
+        present = set()
+        spare = []
+        for k in range(count):
+            syms = [table[k * per.value + i] for i in range(per.value)]
+            present.update(syms)
+            if not any(syms):
+                spare.append(low.value + k)
+        x11.XFree(table)
+        for keysym in sorted(wanted - present):
+            if not spare:
+                raise DriverError("no spare key left for the characters to type")
+            both = (ctypes.c_ulong * 2)(keysym, keysym)
+            x11.XChangeKeyboardMapping(dpy, spare.pop(), 2, both, 1)
+        x11.XSync(dpy, 0)
+    finally:
+        x11.XCloseDisplay(dpy)
+    time.sleep(0.2)
+
+
+def _send_delete_window(display, win):
+    x11 = _x11()
     x11.XInternAtom.restype = ctypes.c_ulong
     x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
     x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
                                ctypes.POINTER(_XEvent)]
     x11.XFlush.argtypes = [ctypes.c_void_p]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
     dpy = x11.XOpenDisplay(display.encode())
     if not dpy:
         raise DriverError(f"cannot open display {display}")

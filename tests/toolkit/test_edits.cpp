@@ -5,6 +5,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -224,6 +225,7 @@ struct IntegerCase {
     int value;
     bool handlerCalled;
     bool refusedWithMessage;
+    std::optional<int> valuedefault = std::nullopt; // what an emptied edit enters
 };
 
 class IntegerEntry : public EditTest, public ::testing::WithParamInterface<IntegerCase>
@@ -237,6 +239,8 @@ TEST_P(IntegerEntry, TypedValueIsRangeCheckedThenOfferedToOnSetValue)
     edit->setmin(c.min);
     if (c.max)
         edit->setmax(c.max);
+    if (c.valuedefault)
+        edit->setvaluedefault(*c.valuedefault);
     edit->setvalue(5);
     bool called = false;
     int changes = 0;
@@ -264,7 +268,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, IntegerEntry,
         IntegerCase { "handler_refuses", "7", false, 1, 0, false, 5, true, false },
         IntegerCase { "not_a_number", "x", true, 1, 0, false, 5, false, true },
         IntegerCase { "empty", "", true, 1, 0, false, 5, false, true },
-        IntegerCase { "blanks_around", " 8 ", true, 1, 0, true, 8, true, false }),
+        IntegerCase { "blanks_around", " 8 ", true, 1, 0, true, 8, true, false },
+        IntegerCase { "empty_enters_the_default", "", true, 1, 0, true, 1, true, false, 1 },
+        IntegerCase { "blanks_enter_the_default", "   ", true, 1, 0, true, 1, true, false, 1 },
+        IntegerCase { "handler_refuses_the_default", "", false, 1, 0, false, 5, true, false, 1 },
+        IntegerCase { "default_below_min", "", true, 1, 0, false, 5, false, true, 0 },
+        IntegerCase { "default_above_max", "", true, 1, 10, false, 5, false, true, 20 },
+        IntegerCase { "typed_text_wins_over_the_default", "3", true, 1, 0, true, 3, true, false, 1 }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EditTest, RangeRefusalUsesTheToolkitsOwnPlainMessage)
@@ -302,12 +312,13 @@ TEST_F(EditTest, CodeAssignmentSkipsRangeCheckAndOnSetValueButFiresOnChange)
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
-TEST_F(EditTest, TypingIntoTheEditorAndPressingEnterEntersTheValue)
+TEST_F(EditTest, TypingIntoTheEditorAndPressingEnterEntersTheValueAndEmptyingItTheDefault)
 {
     window->show();
     auto* edit = new tintegeredit(window.get());
     edit->setbounds(0, 0, 60, 25);
     edit->setmin(1);
+    edit->setvaluedefault(1);
     edit->setvalue(1);
     std::vector<int> offered;
     edit->onsetvalue = [&](QObject*, int& v, bool&) { offered.push_back(v); };
@@ -321,6 +332,13 @@ TEST_F(EditTest, TypingIntoTheEditorAndPressingEnterEntersTheValue)
     EXPECT_EQ(offered, (std::vector<int> { 4 }));
     EXPECT_EQ(edit->value(), 4);
     EXPECT_EQ(edit->editor()->text(), "4");
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+    edit->editor()->selectAll();
+    QTest::keyClick(edit->editor(), Qt::Key_Backspace);
+    QTest::keyClick(edit->editor(), Qt::Key_Return);
+    EXPECT_EQ(offered, (std::vector<int> { 4, 1 }));
+    EXPECT_EQ(edit->value(), 1);
+    EXPECT_EQ(edit->editor()->text(), "1");
     EXPECT_EQ(dialogs.messages.size(), 1u);
 }
 

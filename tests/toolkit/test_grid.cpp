@@ -1,7 +1,10 @@
 #include "toolkit/grid.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -74,7 +77,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, GridBadIndex,
         BadIndex { "fixrow_caption_negative", [](tstringgrid& g) { (void)g.fixrow(-1).captions[-1]; }, -1 },
         BadIndex { "captionsfix_past_count", [](tstringgrid& g) { g.fixrow(-2).captionsfix.set(2, "x"); }, 2 },
         BadIndex { "fixcol_caption", [](tstringgrid& g) { (void)g.fixcol(-1).captions[0]; }, 0 },
-        BadIndex { "rowcolorstate", [](tstringgrid& g) { g.setrowcolorstate(2, 1); }, 2 }),
+        BadIndex { "rowcolorstate", [](tstringgrid& g) { g.setrowcolorstate(2, 1); }, 2 },
+        BadIndex { "insertrow_past_end", [](tstringgrid& g) { g.insertrow(3); }, 3 },
+        BadIndex { "insertrow_negative", [](tstringgrid& g) { g.insertrow(-1); }, -1 },
+        BadIndex { "deleterow_past_end", [](tstringgrid& g) { g.deleterow(2); }, 2 }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GridTest, ListErrorIsAnOutOfRangeError)
@@ -196,25 +202,153 @@ TEST_F(GridTest, UserEditReachesTheCell)
     EXPECT_EQ(grid->cell(0, 1), "typed");
 }
 
-TEST_F(GridTest, AutoWidthColumnTakesItsWidestTextAndHeaderOnlyWhenAsked)
+struct WidthCase {
+    const char* name;
+    unsigned options1;
+    bool fitscell; // at least as wide as the cell's text
+    bool fitscaption; // at least as wide as the caption
+};
+
+class GridWidth : public GridTest, public ::testing::WithParamInterface<WidthCase>
+{
+};
+
+// A self-sizing column is never narrower than what it is called, whether or not it also sizes to its caption.
+TEST_P(GridWidth, SelfSizingColumnFitsItsCellsAndIsNeverNarrowerThanItsCaption)
 {
     grid->setfixrowcount(1);
     grid->setfixcolcount(0);
     grid->fixrow(-1).captions.setcount(3);
-    const QString longcaption = "a rather long column caption";
-    grid->fixrow(-1).captions.set(0, longcaption);
-    grid->fixrow(-1).captions.set(1, longcaption);
-    grid->setcell(0, 1, "wide cell text");
-    grid->setcell(1, 1, "wide cell text");
-    grid->datacol(0).options1 = co1_autocolwidth;
-    grid->datacol(1).options1 = co1_autocolwidth | co1_autoheaderwidth;
+    const QString caption = "a rather long column caption";
+    const QString text = "a much, much longer text in a cell of the column";
+    grid->fixrow(-1).captions.set(0, caption);
+    grid->setcell(0, 1, text);
+    grid->datacol(0).options1 = GetParam().options1;
     grid->refresh();
     const QFontMetrics metrics(grid->view()->font());
-    const int col0 = grid->view()->columnWidth(0);
-    const int col1 = grid->view()->columnWidth(1);
-    EXPECT_GE(col0, metrics.horizontalAdvance("wide cell text"));
-    EXPECT_LT(col0, metrics.horizontalAdvance(longcaption));
-    EXPECT_GE(col1, metrics.horizontalAdvance(longcaption));
+    const int width = grid->view()->columnWidth(0);
+    EXPECT_EQ(width >= metrics.horizontalAdvance(text), GetParam().fitscell) << width;
+    EXPECT_EQ(width >= metrics.horizontalAdvance(caption), GetParam().fitscaption) << width;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GridWidth,
+    ::testing::Values(WidthCase { "stored_width", 0, false, false },
+        WidthCase { "widest_cell", co1_autocolwidth, true, true },
+        WidthCase { "caption_only", co1_autoheaderwidth, false, true },
+        WidthCase { "cell_and_caption", co1_autocolwidth | co1_autoheaderwidth, true, true }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GridTest, EmptySelfSizingColumnTakesItsCaptionsWidth)
+{
+    grid->setfixrowcount(1);
+    grid->setfixcolcount(0);
+    grid->setrowcount(0);
+    grid->fixrow(-1).captions.setcount(1);
+    grid->fixrow(-1).captions.set(0, "Log");
+    grid->datacol(0).options1 = co1_autocolwidth;
+    grid->refresh();
+    EXPECT_GE(grid->view()->columnWidth(0), QFontMetrics(grid->view()->font()).horizontalAdvance("Log"));
+}
+
+struct TextCase {
+    const char* name;
+    QString text;
+};
+
+class GridTextWidth : public GridTest, public ::testing::WithParamInterface<TextCase>
+{
+};
+
+// However the width is found, the text must fit as the view draws it, or it is shown cut with an ellipsis.
+TEST_P(GridTextWidth, ColumnIsAtLeastAsWideAsTheDrawnText)
+{
+    grid->setfixrowcount(0);
+    grid->setfixcolcount(0);
+    grid->setcell(0, 0, GetParam().text);
+    grid->datacol(0).options1 = co1_autocolwidth;
+    grid->refresh();
+    EXPECT_GE(grid->view()->columnWidth(0), QFontMetrics(grid->view()->font()).horizontalAdvance(GetParam().text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GridTextWidth,
+    ::testing::Values(TextCase { "digits", "1234567890" }, TextCase { "kerning_pairs", "AVATAR WAVE To Ty" },
+        TextCase { "ligatures", "office fluffier ffl" }, TextCase { "latin1", QStringLiteral(u"\u00e9t\u00e9 \u00df") },
+        TextCase { "beyond_latin1", QStringLiteral(u"\u3042\u308a\u304c\u3068\u3046 \u043f\u0440\u0438") },
+        TextCase { "tab_inside", "a\tb\tc" }, TextCase { "combining", QStringLiteral(u"e\u0301e\u0301e\u0301") }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A field of megabytes is kept whole, but measured and drawn from its start only.
+TEST_F(GridTest, HugeTextStaysTheCellsValueButIsMeasuredAndDrawnFromItsStart)
+{
+    QString huge;
+    for (int i = 0; i < 500000; ++i)
+        huge += QStringLiteral("word ");
+    grid->setfixcolcount(0);
+    grid->fixrow(-1).captions.setcount(3);
+    grid->fixrow(-1).captions.set(1, huge);
+    grid->setcell(0, 0, huge);
+    grid->datacol(0).options1 = co1_autocolwidth;
+    grid->datacol(1).options1 = co1_autoheaderwidth;
+    grid->refresh();
+    EXPECT_EQ(grid->cell(0, 0), huge);
+    const QAbstractItemModel* model = grid->view()->model();
+    for (const QModelIndex& index : { model->index(2, 0), model->index(1, 1) }) {
+        const QString drawn = index.data(Qt::DisplayRole).toString();
+        EXPECT_EQ(drawn.size(), tstringgrid::shownchars + 1);
+        EXPECT_TRUE(huge.startsWith(drawn.chopped(1)));
+        EXPECT_EQ(drawn.back(), QChar(0x2026));
+        EXPECT_EQ(index.data(Qt::EditRole).toString(), huge);
+    }
+    EXPECT_EQ(grid->view()->columnWidth(0), tstringgrid::maxautowidth);
+    EXPECT_EQ(grid->view()->columnWidth(1), tstringgrid::maxautowidth);
+}
+
+TEST_F(GridTest, CopyTakesTheWholeTextOfTheCurrentCell)
+{
+    const QString text = QString(qsizetype { 2 } * tstringgrid::shownchars, QChar('x')) + "end";
+    grid->setcell(1, 1, text);
+    QCoreApplication::processEvents();
+    grid->view()->setCurrentIndex(grid->view()->model()->index(3, 3));
+    QTest::keyClick(grid->view(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
+}
+
+TEST_F(GridTest, CellsWrittenInAnyOrderReadBackByColumn)
+{
+    grid->setcell(2, 0, "c");
+    grid->setcell(0, 0, "a");
+    grid->setcell(1, 0, "b");
+    grid->setcell(0, 0, "A");
+    EXPECT_EQ(grid->cell(0, 0), "A");
+    EXPECT_EQ(grid->cell(1, 0), "b");
+    EXPECT_EQ(grid->cell(2, 0), "c");
+    EXPECT_EQ(shown(2, 2), "A");
+    EXPECT_EQ(shown(2, 3), "b");
+    EXPECT_EQ(shown(2, 4), "c");
+}
+
+TEST_F(GridTest, InsertedRowIsEmptyAndRowsBelowKeepTheirStatesAndFixedTexts)
+{
+    grid->setcell(0, 0, "a");
+    grid->setcell(0, 1, "b");
+    grid->setrowcolorstate(0, 1);
+    grid->setrowcolorstate(1, 2);
+    grid->fixcol(-2).captions.append("7");
+    grid->fixcol(-2).captions.append("9");
+    grid->insertrow(1);
+    EXPECT_EQ(grid->rowcount(), 3);
+    EXPECT_EQ(grid->cell(0, 1), "");
+    EXPECT_EQ(grid->rowcolorstate(1), -1);
+    EXPECT_EQ(grid->cell(0, 2), "b");
+    EXPECT_EQ(grid->rowcolorstate(2), 2);
+    EXPECT_EQ(grid->fixcol(-2).captions.count(), 3);
+    EXPECT_EQ(grid->fixcol(-2).captions[2], "9");
+    grid->deleterow(0);
+    EXPECT_EQ(grid->rowcount(), 2);
+    EXPECT_EQ(grid->rowcolorstate(0), -1);
+    EXPECT_EQ(grid->cell(0, 1), "b");
+    EXPECT_EQ(grid->fixcol(-2).captions[1], "9");
+    EXPECT_EQ(grid->fixcol(-1).captions.count(), 0); // a list shorter than the rows is left as it is
 }
 
 TEST_F(GridTest, ColumnOptionsAddedToAllColumnsReachColumnsAddedLater)

@@ -252,20 +252,20 @@ TEST_F(PathLength, PathsOf256UnitsFailToOpenAndNoShortenedNameIsUsed)
     EXPECT_FALSE(converted());
 }
 
-TEST_F(Hostile, NameTheLocaleCannotRepresentFailsToOpenAndCreatesNothing)
+// A lone surrogate has no bytes in any file-name encoding: such a name is never shortened or mended into
+// another file's name.
+TEST_F(Hostile, NameWithoutBytesFailsToOpenAndCreatesNothing)
 {
-    const std::string utf8Name = "caf\xc3\xa9.csv";
-    writeFile(utf8Name, "h1,h2\na,b\n");
-    ScopedLocale ascii("C");
-    ASSERT_FALSE(rtl::charsetIsUtf8());
-    input(path("") + QStringLiteral("caf\u00e9.csv"));
+    writeFile("caf\xef\xbf\xbd.csv", "h1,h2\na,b\n");
+    const QString lone(QChar(0xd800));
+    input(path("") + QStringLiteral("caf") + lone + QStringLiteral(".csv"));
     EXPECT_EQ(dialogs.messages, (std::vector<QString> { QStringLiteral("CSV file open failed") }));
 
     dialogs.clear();
     inputBytes("h1,h2\na,b\n");
     ASSERT_TRUE(BFILEISCLEAN);
     next();
-    const QString out = path("") + QStringLiteral("r\u00e9sultat.csv");
+    const QString out = path("") + QStringLiteral("r") + lone + QStringLiteral("sultat.csv");
     chooseOutput(out);
     const auto before = folder();
     convert();

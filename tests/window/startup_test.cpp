@@ -19,9 +19,12 @@ namespace
 
 using StartupTest = WindowTest;
 
+// A toolkit object, but not the control inside a widget (a radio's box is the toolkit's own kind too).
 bool isComponent(const QObject* o)
 {
-    return QString::fromLatin1(o->metaObject()->className()).startsWith(QLatin1String("tk::"));
+    const auto* owner = qobject_cast<const tk::twidget*>(o->parent());
+    return QString::fromLatin1(o->metaObject()->className()).startsWith(QLatin1String("tk::"))
+        && !(owner && owner->inner() == o);
 }
 
 // The layout's components under a parent, in the order they were stored.
@@ -178,10 +181,11 @@ private:
         if (auto* b = qobject_cast<tk::tbooleanedit*>(c))
             text += QStringLiteral(" value=%1").arg(b->value() ? "on" : "off") + (b->onchange ? " on=change" : "");
         if (auto* i = qobject_cast<tk::tintegeredit*>(c))
-            text += QStringLiteral(" value=%1 min=%2 max=%3")
+            text += QStringLiteral(" value=%1 min=%2 max=%3 default=%4")
                         .arg(i->value())
                         .arg(i->min())
                         .arg(i->hasmax() ? QString::number(i->max()) : QStringLiteral("none"))
+                        .arg(i->hasvaluedefault() ? QString::number(i->valuedefault()) : QStringLiteral("none"))
                 + (i->onchange ? " on=change" : "") + (i->onsetvalue ? " on=setvalue" : "");
         if (auto* l = qobject_cast<tk::tdropdownlistedit*>(c)) {
             QStringList entries;

@@ -1,0 +1,75 @@
+"""Row editing of the Log grid, as a user does it: Ctrl+Insert, Ctrl+Delete, Down on the last row, the popup
+menu's entries, typing into a cell, and where the next Log entry goes afterwards."""
+
+import sys
+import tempfile
+import time
+
+from test_input import LOG_TAB, SCREEN, choose_file, close_and_wait, expect_log_row, log_row, write
+from xdriver import DriverError, Session, fail
+
+# The popup menu's entries in order; a Down from the opened menu reaches the first.
+MENU = ["Insert row", "Append row", "Delete row"]
+CSV_TAB = (30, 36)
+
+
+def menu(s, win, r, entry):
+    """Opens the popup menu on Log row r and chooses the entry by the keyboard."""
+    s.click(win, *log_row(r), button=3)
+    time.sleep(0.3)
+    s.key(*(["Down"] * (MENU.index(entry) + 1)), "Return")
+    time.sleep(0.3)
+
+
+def main():
+    if len(sys.argv) != 2:
+        fail("usage: test_grid_rows.py PATH_OF_NODRELL")
+    with tempfile.TemporaryDirectory(prefix="nodrell-rows-") as folder:
+        first = write(folder, "first.csv", b"a,b\n1,2\n")
+        second = write(folder, "second.csv", b"c;d\n3;4\n5;6\n")
+        opened = f"Open input file: {first}"
+        loaded = f"Successful file open: {first} 2 records"
+        try:
+            with Session(sys.argv[1], screen=SCREEN) as s:
+                win = s.window("Nodrell")
+                choose_file(s, win, first)
+                s.click(win, *LOG_TAB)
+                time.sleep(0.3)
+
+                # Keys: a row above the result row, typed into, then deleted again.
+                s.click(win, *log_row(1))
+                s.key("ctrl+Insert")
+                expect_log_row(s, win, 2, loaded)
+                s.click(win, *log_row(1))
+                s.type("note")
+                s.key("Return")
+                expect_log_row(s, win, 1, "note")
+                s.key("ctrl+Delete")
+                expect_log_row(s, win, 1, loaded)
+
+                # The popup menu: a row inserted above the open row, then deleted.
+                menu(s, win, 0, "Insert row")
+                expect_log_row(s, win, 1, opened)
+                menu(s, win, 0, "Delete row")
+                expect_log_row(s, win, 0, opened)
+                expect_log_row(s, win, 1, loaded)
+
+                # Two rows appended, by the menu and by Down on the last row: the next entry follows them.
+                menu(s, win, 1, "Append row")
+                s.key("Down")
+                s.click(win, *CSV_TAB)
+                time.sleep(0.3)
+                choose_file(s, win, second)
+                s.click(win, *LOG_TAB)
+                time.sleep(0.3)
+                expect_log_row(s, win, 5, f"Open input file: {second}")
+                expect_log_row(s, win, 6, f"Successful file open: {second} 3 records")
+                expect_log_row(s, win, 1, loaded)
+
+                close_and_wait(s, win)
+        except DriverError as e:
+            fail(str(e))
+
+
+if __name__ == "__main__":
+    main()
