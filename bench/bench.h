@@ -16,7 +16,7 @@
 //     NODRELL_BENCH_CASE("split-narrow", "narrow", splitNarrow);
 //
 // The file key names bench/data/<key>.csv: "narrow", "wide", "quoted", "longline", "dirty", "sample" (the
-// narrow file's first 100 MB, for slow peers) or "tiny" (1 MB of it).
+// narrow file's first 100 MB, for slow peers), "tiny" (1 MB of it), "manycounts" or "manycounts-friendly".
 // When the window is built (NODRELL_BENCH_GUI), a QApplication exists before any case runs.
 //
 // Another program on a file is timed the same way, its output thrown away ("{}" stands for the file):

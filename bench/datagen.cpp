@@ -196,6 +196,37 @@ namespace
         out.push_back('\n');
     }
 
+    // A line of `fields` fields "x": the field counts of a file that is far from clean.
+    void xLine(std::string& out, unsigned fields)
+    {
+        for (unsigned f = 0; f < fields; ++f) {
+            if (f)
+                out.push_back(',');
+            out.push_back('x');
+        }
+        out.push_back('\n');
+    }
+
+    // Lines of 3000 down to 3 fields and ten million pairs of lines of 1 and 2 fields (69 MB, whatever the
+    // size asked for): with the pairs last, each pair's counts sit behind three thousand others in the table.
+    void manyCountsBody(Writer& w, bool pairsFirst)
+    {
+        const auto counts = [&w] {
+            for (unsigned fields = 3000; fields >= 3; --fields) {
+                xLine(w.buf(), fields);
+                w.maybeFlush();
+            }
+        };
+        if (!pairsFirst)
+            counts();
+        for (unsigned pair = 0; pair < 10000000; ++pair) {
+            w.buf() += "x\nx,x\n";
+            w.maybeFlush();
+        }
+        if (pairsFirst)
+            counts();
+    }
+
     void generate(const std::string& path, std::uint64_t bytes, const std::function<void(Writer&, Rng&)>& body)
     {
         const std::string temp = path + ".part";
@@ -270,6 +301,8 @@ int generateData(const std::string& dir, long mb)
                 }
                 w.buf().push_back('\n');
             } },
+        { "manycounts", 69 * mega, [](Writer& w, Rng&, std::uint64_t) { manyCountsBody(w, false); } },
+        { "manycounts-friendly", 69 * mega, [](Writer& w, Rng&, std::uint64_t) { manyCountsBody(w, true); } },
         { "dirty", quarter,
             [](Writer& w, Rng& rng, std::uint64_t bytes) {
                 for (std::uint64_t id = 1; w.written() < bytes; ++id) {

@@ -16,8 +16,8 @@ namespace
 {
 
 // The check as the load runs it, without a window: every line read, split and counted, and the first two
-// records kept for the preview.
-void checkFile(const std::string& path)
+// records kept for the preview. `clean` is the verdict the file must get.
+void checkFile(const std::string& path, bool clean)
 {
     rtl::TextFile file;
     if (file.openReadBytes(path) != 0)
@@ -25,9 +25,20 @@ void checkFile(const std::string& path)
     logic::FileCheck check(',');
     check.read(file, true);
     check.rethrowError();
-    if (check.counts().rows().size() != 1)
-        throw std::runtime_error("the generated file was judged not clean");
+    if ((check.counts().rows().size() == 1) != clean)
+        throw std::runtime_error(clean ? "the generated file was judged not clean" : "the file was judged clean");
     nodrellbench::keep(check.lines());
+}
+
+void checkCleanFile(const std::string& path)
+{
+    checkFile(path, true);
+}
+
+// Three thousand field counts, one table row each.
+void checkManyCounts(const std::string& path)
+{
+    checkFile(path, false);
 }
 
 #ifdef NODRELL_BENCH_GUI
@@ -59,8 +70,10 @@ void loadThroughWindow(const std::string& path)
 
 } // namespace
 
-NODRELL_BENCH_CASE("load-narrow", "narrow", checkFile);
-NODRELL_BENCH_CASE("load-quoted", "quoted", checkFile);
+NODRELL_BENCH_CASE("load-narrow", "narrow", checkCleanFile);
+NODRELL_BENCH_CASE("load-quoted", "quoted", checkCleanFile);
+NODRELL_BENCH_CASE("load-manycounts", "manycounts", checkManyCounts);
+NODRELL_BENCH_CASE("load-manycounts-friendly", "manycounts-friendly", checkManyCounts);
 #ifdef NODRELL_BENCH_GUI
 NODRELL_BENCH_CASE("load-window", "narrow", loadThroughWindow);
 #endif

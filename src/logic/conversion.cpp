@@ -79,6 +79,13 @@ void Conversion::convert(rtl::TextFile& input, rtl::TextFile& output)
     while (!input.eof()) {
         const std::string_view text = input.readLine();
         ++lineNumber;
+        // A line of the right count that needs no encoding is copied without being split at all.
+        if (copies && !text.empty() && record.unquotedFieldCount(text) == N
+            && unquotedFieldsArePlain(text, s.inputDelimiter, s.outputDelimiter)) {
+            output.writeLine(text);
+            ++m_lines;
+            continue;
+        }
         record.setBufferedText(text);
         if (record.Count() == 0)
             continue;

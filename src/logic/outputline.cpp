@@ -124,15 +124,53 @@ namespace
         }
         return out;
     }
+
+    // A field that the input quoted in the output's own form, given as that form: the same bytes are its output
+    // when it needs enclosing (it holds a quote, a comma or the delimiter), and the bytes between the quotes
+    // when it does not. A form of up to 32 bytes is looked at and moved as 32 bytes, with no branch on its bytes
+    // or its length; the form may be read that far (rtl::TStringList::kFormReadAhead), and `out` has room for it.
+    char* putQuotedForm(char* out, std::string_view form, char delimiter)
+    {
+        const char* f = form.data();
+        const std::size_t n = form.size() - 2; // the bytes between the quotes
+        if (n > 30) {
+            const char* p = f + 1;
+            const bool enclose = holds(p, n, '"') || holds(p, n, ',') || holds(p, n, delimiter);
+            return enclose ? put(out, f, form.size()) : put(out, p, n);
+        }
+        const __m128i qv = _mm_set1_epi8('"');
+        const __m128i cv = _mm_set1_epi8(',');
+        const __m128i dv = _mm_set1_epi8(delimiter);
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + 1));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + 17));
+        const auto hits = [&](__m128i b) {
+            const __m128i e
+                = _mm_or_si128(_mm_cmpeq_epi8(b, qv), _mm_or_si128(_mm_cmpeq_epi8(b, cv), _mm_cmpeq_epi8(b, dv)));
+            return static_cast<std::uint32_t>(_mm_movemask_epi8(e));
+        };
+        const std::uint32_t em = (hits(lo) | hits(hi) << 16) & ((std::uint32_t(1) << n) - 1);
+        const std::size_t enclose = em != 0;
+        const char* from = f + 1 - enclose;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(out + 16), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16)));
+        return out + n + 2 * enclose;
+    }
 #else
     char* putRecordField(char* out, std::string_view field, char delimiter)
     {
         return putField(out, field, delimiter);
     }
+
+    char* putQuotedForm(char* out, std::string_view form, char delimiter)
+    {
+        return putField(out, form.substr(1, form.size() - 2), delimiter);
+    }
 #endif
 
-    // What the 16-byte steps of putRecordField may write past the room of the last field.
-    constexpr std::size_t kStepSlack = 16;
+    // What the 16-byte steps of putRecordField and the 32 bytes of putQuotedForm may write past the room of the
+    // last field.
+    constexpr std::size_t kStepSlack = 32;
 
     char* putFixedText(char* out, std::string_view text)
     {
@@ -223,9 +261,11 @@ void appendColumns(std::string& line, const rtl::TStringList& record, const Colu
     std::size_t need = 0;
     for (std::int32_t k = first; k < count; ++k) {
         const std::int32_t e = map.entry(k);
-        if (e > 0)
-            need += room(record[static_cast<long long>(e) - 1].size());
-        else if (e < 0)
+        if (e > 0) {
+            // A field in the quoted form is written as that form or less, and is not unquoted for the count.
+            const std::string_view form = plain ? std::string_view() : record.quotedForm(e - 1);
+            need += form.empty() ? room(record[static_cast<long long>(e) - 1].size()) : form.size() + 1;
+        } else if (e < 0)
             need += room(map.fixedText(k).size());
         else
             need += 3;
@@ -236,8 +276,13 @@ void appendColumns(std::string& line, const rtl::TStringList& record, const Colu
     for (std::int32_t k = first; k < count; ++k) {
         const std::int32_t e = map.entry(k);
         if (e > 0) {
-            const std::string_view field = record[static_cast<long long>(e) - 1];
-            out = plain ? put(out, field.data(), field.size()) : putRecordField(out, field, delimiter);
+            const std::string_view form = plain ? std::string_view() : record.quotedForm(e - 1);
+            if (!form.empty()) {
+                out = putQuotedForm(out, form, delimiter);
+            } else {
+                const std::string_view field = record[static_cast<long long>(e) - 1];
+                out = plain ? put(out, field.data(), field.size()) : putRecordField(out, field, delimiter);
+            }
         } else if (e < 0) {
             out = putFixedText(out, map.fixedText(k));
         } else {

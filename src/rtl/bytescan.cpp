@@ -10,8 +10,9 @@ ScanLevel bestScanLevel() noexcept
 #ifdef NODRELL_SCAN_X86
     __builtin_cpu_init();
     // The library's check includes the system's saving of the wide registers. The wide path also counts and
-    // finds bits with the instructions that came with AVX2.
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("popcnt"))
+    // finds bits, and marks the bytes inside quotes, with the instructions that came with AVX2.
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("popcnt")
+        && __builtin_cpu_supports("pclmul"))
         return ScanLevel::Avx2;
     return ScanLevel::Sse2;
 #else

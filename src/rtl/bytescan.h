@@ -13,7 +13,8 @@ namespace rtl
 {
 
 // The vector instructions that the reader's and the splitter's byte scans use. The best the processor offers
-// is chosen at the first scan; tests lower it to hold each path against the others.
+// is chosen at the first scan; tests lower it to hold each path against the others. Avx2 stands for AVX2 with
+// the bit instructions and the carry-less multiply that came with it.
 enum class ScanLevel { Plain, Sse2, Avx2 };
 
 namespace detail
@@ -38,8 +39,20 @@ ScanLevel bestScanLevel() noexcept;
 ScanLevel setScanLevel(ScanLevel level) noexcept;
 
 // Where two byte values stand among the 64 bytes from s, bit 0 for s[0]. All 64 bytes are read; copyMasks
-// also copies them to `to`.
+// also copies them to `to`. prefixXor gives, for each bit, the parity of the set bits up to and including it.
 template <ScanLevel L> struct Scan64;
+
+// The parity by shifts, for processors without a carry-less multiply.
+inline std::uint64_t prefixXorByShifts(std::uint64_t m)
+{
+    m ^= m << 1;
+    m ^= m << 2;
+    m ^= m << 4;
+    m ^= m << 8;
+    m ^= m << 16;
+    m ^= m << 32;
+    return m;
+}
 
 template <> struct Scan64<ScanLevel::Plain> {
     static inline void masks(const char* s, char a, char b, std::uint64_t& ma, std::uint64_t& mb)
@@ -63,6 +76,7 @@ template <> struct Scan64<ScanLevel::Plain> {
             m |= std::uint64_t(s[k] == a || s[k] == b) << k;
         return m;
     }
+    static inline std::uint64_t prefixXor(std::uint64_t m) { return prefixXorByShifts(m); }
 };
 
 #ifdef NODRELL_SCAN_X86
@@ -104,6 +118,7 @@ template <> struct Scan64<ScanLevel::Sse2> {
         }
         return m;
     }
+    static inline std::uint64_t prefixXor(std::uint64_t m) { return prefixXorByShifts(m); }
 };
 
 template <> struct Scan64<ScanLevel::Avx2> {
@@ -143,6 +158,13 @@ template <> struct Scan64<ScanLevel::Avx2> {
         const __m256i hitHi = _mm256_or_si256(_mm256_cmpeq_epi8(hi, va), _mm256_cmpeq_epi8(hi, vb));
         return std::uint64_t(static_cast<std::uint32_t>(_mm256_movemask_epi8(hitLo)))
             | std::uint64_t(static_cast<std::uint32_t>(_mm256_movemask_epi8(hitHi))) << 32;
+    }
+    // A carry-less multiply by all ones: bit k of the product is the XOR of bits 0 to k.
+    __attribute__((target("pclmul"))) static inline std::uint64_t prefixXor(std::uint64_t m)
+    {
+        const __m128i product = _mm_clmulepi64_si128(
+            _mm_cvtsi64_si128(static_cast<long long>(m)), _mm_set1_epi8(static_cast<char>(0xFF)), 0);
+        return static_cast<std::uint64_t>(_mm_cvtsi128_si64(product));
     }
 };
 #endif

@@ -40,7 +40,7 @@ namespace
     {
         const auto slash = path.rfind('/');
         if (slash == std::string::npos) {
-            folder = ".";
+            folder.assign(1, '.'); // not = ".": GCC 12 at -O2 takes that for an overlapping copy (-Wrestrict)
             name = path;
         } else {
             folder = slash == 0 ? std::string("/") : path.substr(0, slash);

@@ -34,26 +34,55 @@ public:
     // that the copy and the scan are one pass.
     void setBufferedText(std::string_view line);
     void Clear();
+    // The number of fields a line followed by kReadAhead readable bytes splits into when it holds no
+    // QuoteChar, found without splitting it; -1 when it holds one. The list's fields stay as they are.
+    long long unquotedFieldCount(std::string_view line) const;
     // True when the last line given held QuoteChar.
     bool holdsQuote() const noexcept { return m_quoted; }
     int Count() const noexcept { return static_cast<int>(m_count); }
     // Each field is followed by at least this many bytes of the list's storage that may be read.
     static constexpr std::size_t kFieldReadAhead = 16;
+    static constexpr std::size_t kFormReadAhead = 64;
     // Throws EStringListError for an index below 0 or not below Count().
     std::string_view operator[](long long index) const
     {
-        if (index < 0 || static_cast<unsigned long long>(index) >= m_count)
-            throwIndexError(index);
-        const Field& f = m_fields.data()[index];
-        return std::string_view(m_storage.data() + f.offset, f.length);
+        const Field& f = field(index);
+        if (f.length & kDoubled) [[unlikely]]
+            return undouble(f);
+        return std::string_view(m_storage.data() + f.offset, f.length & kLength);
+    }
+    // The field as the line wrote it when it was quoted with each of its quotes doubled, enclosing quotes
+    // included ("a""b" for a"b, "x,y" for x,y); the empty view for a field written any other way. Throws as
+    // operator[] does. The form lies in the copy of the line, so kFormReadAhead bytes from its start may be read
+    // whatever its length.
+    std::string_view quotedForm(long long index) const
+    {
+        const Field& f = field(index);
+        if (!(f.length & kQuotedForm))
+            return {};
+        return std::string_view(m_storage.data() + f.offset - 1, (f.length & kLength) + 2);
     }
 
 private:
     friend struct SplitPaths;
     struct Field {
         std::size_t offset;
-        std::size_t length;
+        std::size_t length; // and the flags below
     };
+    // The field's bytes still hold each quote doubled: they are made single when the field is first asked for,
+    // since a check never asks and an output that quotes the same way takes quotedForm instead.
+    static constexpr std::size_t kDoubled = std::size_t(1) << 63;
+    // A quoted field in the quoted form: its quotes stand right before and after its bytes.
+    static constexpr std::size_t kQuotedForm = std::size_t(1) << 62;
+    static constexpr std::size_t kLength = kQuotedForm - 1;
+
+    const Field& field(long long index) const
+    {
+        if (index < 0 || static_cast<unsigned long long>(index) >= m_count)
+            throwIndexError(index);
+        return m_fields.data()[index];
+    }
+    std::string_view undouble(const Field& f) const;
     [[noreturn]] static void throwIndexError(long long index);
     char* reserveStorage(std::size_t size);
     void growFields(std::size_t needed);
@@ -64,10 +93,12 @@ private:
         m_fields.data()[m_count++] = Field { offset, length };
     }
 
-    // A copy of the line, 64 spare bytes, then the quoted fields that had doubled quotes; never shrinks.
-    GrowBuffer<char> m_storage;
+    // A copy of the line, 64 spare bytes, then the quoted fields that had doubled quotes; never shrinks. A field
+    // made single on demand goes to m_undoubled and its entry changes, hence `mutable`.
+    mutable GrowBuffer<char> m_storage;
     std::string m_scratch; // only for a line that is one of this list's own fields
-    GrowBuffer<Field> m_fields; // the first m_count entries are the fields
+    mutable GrowBuffer<Field> m_fields; // the first m_count entries are the fields
+    mutable std::size_t m_undoubled = 0;
     std::size_t m_count = 0;
     bool m_quoted = false;
 };

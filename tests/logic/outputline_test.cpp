@@ -126,6 +126,37 @@ TEST_P(MappedLine, WritesTheMappedColumns)
 INSTANTIATE_TEST_SUITE_P(Lines, MappedLine, ::testing::ValuesIn(kLineCases),
     [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
+// Quoted input fields are written from the line's own bytes where they can be: each must come out as its field
+// encodes, whether it needs its quotes, needs them only for the output's delimiter, or needs none, and whether
+// or not it was read before.
+TEST(OutputLine, QuotedFieldsComeOutAsTheirFieldsEncode)
+{
+    const std::string line = "\"a\"\"b\",\"x,y\",\"plain\",\"\",7,\"p;q\",\"\"\"\"\"\",\"" + std::string(70, 'z')
+        + ",\"\"\"\"," + "\"" + std::string(70, 'w') + "\",\"open";
+    rtl::TStringList rec;
+    split(rec, line);
+    const int n = rec.Count();
+    ASSERT_EQ(n, 10);
+    std::vector<std::int32_t> columns;
+    for (int k = 1; k <= n; ++k)
+        columns.push_back(k);
+    const std::vector<std::string> texts(static_cast<std::size_t>(n));
+    for (const char delimiter : { ',', ';', '\t' }) {
+        for (const bool readFirst : { false, true }) {
+            split(rec, line);
+            std::string expected;
+            for (int k = 0; k < n; ++k) {
+                logic::appendField(expected, rec[k], delimiter);
+                expected += delimiter;
+            }
+            logic::endLine(expected);
+            if (!readFirst)
+                split(rec, line);
+            EXPECT_EQ(build(rec, columns, texts, n, delimiter), expected) << "delimiter " << int(delimiter);
+        }
+    }
+}
+
 TEST(OutputLine, FieldPastTheRecordThrowsTheListError)
 {
     rtl::TStringList rec;

@@ -1,8 +1,10 @@
+#include "../../fuzz/reference.h"
 #include "rtl/bytescan.h"
 #include "rtl/stringlist.h"
 #include "rtl/textfile.h"
 #include "tempdir.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -58,13 +60,99 @@ std::string randomLine(std::mt19937& rng, char delimiter)
     return line;
 }
 
-TEST_P(ScanLevels, SplitsRandomLinesAsThePlainScanDoes)
+// Lines of whole fields as exports write them: quoted ones holding delimiters and doubled quotes, some long
+// enough to cross several 64-byte blocks, and bare ones. One line in three then gets a byte put in, changed or
+// taken out, which mostly breaks the quoting (a quote inside a bare field, bytes after a closing quote, a quote
+// never closed).
+std::string fieldsLine(std::mt19937& rng, char delimiter)
+{
+    const char content[] = { 'a', 'b', ' ', delimiter, ',', '"' };
+    std::string line;
+    const std::size_t fields = 1 + rng() % 24;
+    for (std::size_t f = 0; f < fields; ++f) {
+        if (f)
+            line.push_back(delimiter);
+        const unsigned kind = rng() % 4;
+        if (kind == 0) {
+            for (std::size_t k = rng() % 12; k > 0; --k)
+                line.push_back(static_cast<char>('a' + rng() % 3));
+            continue;
+        }
+        const std::size_t length = kind == 3 ? 40 + rng() % 120 : rng() % 16;
+        line.push_back('"');
+        for (std::size_t k = 0; k < length; ++k) {
+            const char c = content[rng() % std::size(content)];
+            line.push_back(c);
+            if (c == '"')
+                line.push_back('"');
+        }
+        line.push_back('"');
+    }
+    if (rng() % 3 == 0 && !line.empty()) {
+        const std::size_t at = rng() % line.size();
+        switch (rng() % 3) {
+        case 0:
+            line.insert(line.begin() + static_cast<std::ptrdiff_t>(at), rng() % 2 ? '"' : 'x');
+            break;
+        case 1:
+            line[at] = rng() % 2 ? '"' : delimiter;
+            break;
+        default:
+            line.erase(at, 1);
+        }
+    }
+    return line;
+}
+
+// Every level against the splitting steps themselves, on lines that keep to the quoted form and lines that
+// break it at every position of a block.
+TEST_P(ScanLevels, SplitsQuotedFieldsAsTheStepsDo)
+{
+    std::mt19937 rng(2026);
+    rtl::TStringList copied;
+    rtl::TStringList inPlace;
+    for (const char delimiter : { ',', ';', '\t', '"' }) {
+        copied.Delimiter = delimiter;
+        inPlace.Delimiter = delimiter;
+        for (int round = 0; round < 1500; ++round) {
+            const std::string line = fieldsLine(rng, delimiter);
+            const auto expected = ref::split(line, delimiter);
+            EXPECT_EQ(fieldsOf(copied, line), expected) << "delimiter '" << delimiter << "' line [" << line << "]";
+            const std::string buffer = line + std::string(rtl::kReadAhead, '"');
+            EXPECT_EQ(fieldsOf(inPlace, std::string_view(buffer.data(), line.size()), true), expected)
+                << "delimiter '" << delimiter << "' line [" << line << "]";
+        }
+    }
+}
+
+// The count without the split: the field count of the steps for a line without a quote, -1 for any other.
+TEST_P(ScanLevels, CountsTheFieldsOfUnquotedLinesAsTheStepsDo)
+{
+    std::mt19937 rng(31337);
+    rtl::TStringList list;
+    for (const char delimiter : { ',', ';', '\t' }) {
+        list.Delimiter = delimiter;
+        for (int round = 0; round < 600; ++round) {
+            std::string line = randomLine(rng, delimiter);
+            if (round % 2 == 0)
+                std::replace(line.begin(), line.end(), '"', 'q');
+            const std::string buffer = line + std::string(rtl::kReadAhead, delimiter);
+            const long long expected
+                = line.find('"') != std::string::npos ? -1 : static_cast<long long>(ref::split(line, delimiter).size());
+            EXPECT_EQ(list.unquotedFieldCount(std::string_view(buffer.data(), line.size())), expected)
+                << "line [" << line << "]";
+        }
+    }
+    EXPECT_EQ(list.unquotedFieldCount(""), 0);
+}
+
+TEST_P(ScanLevels, SplitsRandomLinesAsTheStepsDo)
 {
     std::mt19937 rng(12345);
     for (const char delimiter : { ',', ';', ':', '\t', '|', ' ', '"', 'a' }) {
         for (int round = 0; round < 400; ++round) {
             const std::string line = randomLine(rng, delimiter);
-            const auto expected = splitWith(ScanLevel::Plain, line, delimiter);
+            const auto expected = ref::split(line, delimiter);
             EXPECT_EQ(splitWith(GetParam(), line, delimiter), expected)
                 << "delimiter '" << delimiter << "' line [" << line << "]";
             rtl::TStringList list;
@@ -85,8 +173,7 @@ TEST_P(ScanLevels, SplitsALineReadInPlaceAsACopiedOne)
             const std::string line = randomLine(rng, delimiter);
             // The bytes after the line are read and must change nothing.
             std::string buffer = line + randomLine(rng, delimiter) + std::string(rtl::kReadAhead, delimiter);
-            const auto expected = splitWith(ScanLevel::Plain, line, delimiter);
-            rtl::setScanLevel(GetParam());
+            const auto expected = ref::split(line, delimiter);
             EXPECT_EQ(fieldsOf(inPlace, std::string_view(buffer.data(), line.size()), true), expected)
                 << "delimiter '" << delimiter << "' line [" << line << "]";
         }
@@ -109,6 +196,30 @@ TEST_P(ScanLevels, FieldsEndOnEveryBytePositionOfLongLines)
         ASSERT_EQ(q.size(), 2u) << cut;
         EXPECT_EQ(q[0], std::string(cut, 'y'));
         EXPECT_EQ(q[1], "z");
+    }
+}
+
+// Each way of leaving the quoted form, and the doubled quote that keeps it, with the quote that matters on
+// every byte position of the first blocks, behind fields that keep the form.
+TEST_P(ScanLevels, QuotingOnEveryBytePositionSplitsAsTheStepsDo)
+{
+    const std::string shapes[] = {
+        "\"ab\"cd,e", // bytes after a closing quote
+        "ab\"c,d", // a quote inside a bare field
+        "\"ab,c", // a quote never closed
+        "\"a\"\"b\",c", // a doubled quote
+        "\"a\"\"\"\",\"\"", // doubled quotes before the closing one, then an empty quoted field
+        "\"\"\"", // a quote never closed after a doubled one
+        " \"a\",b", // a quote after a blank
+    };
+    rtl::TStringList list;
+    for (std::size_t lead = 0; lead < 140; ++lead) {
+        for (const std::string& shape : shapes) {
+            // A quoted field of lead - 3 bytes and its delimiter, or bare bytes where that does not fit.
+            std::string line = lead >= 3 ? "\"" + std::string(lead - 3, 'y') + "\"," : std::string(lead, 'y');
+            line += shape;
+            EXPECT_EQ(fieldsOf(list, line), ref::split(line, ',')) << "line [" << line << "]";
+        }
     }
 }
 
