@@ -86,6 +86,12 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
                 for (std::size_t i = 0; i < expected->size(); ++i) {
                     const std::string_view form = list.quotedForm(static_cast<long long>(i));
                     FUZZ_CHECK(form.empty() || form == quotedForm((*expected)[i]), "quoted form");
+                    bool special = false;
+                    if (!list.quotedForm(static_cast<long long>(i), special).empty()) {
+                        const std::string& field = (*expected)[i];
+                        const bool holds = field.find('"') != std::string::npos || field.find(d) != std::string::npos;
+                        FUZZ_CHECK(special == holds, "quote or delimiter in a quoted field");
+                    }
                 }
                 for (std::size_t i = 0; i < expected->size(); ++i)
                     FUZZ_CHECK(list[static_cast<long long>(i)] == (*expected)[i], "field");

@@ -104,14 +104,18 @@ struct SplitPaths {
 
     static constexpr std::size_t kQuotedForm = TStringList::kQuotedForm;
     static constexpr std::size_t kDoubled = TStringList::kDoubled;
+    static constexpr std::size_t kSpecial = TStringList::kSpecial;
 
     // What fields of a line that holds quotes need besides the delimiters: the stored line, its quote, the
-    // second quotes of doubled pairs in the block, and kDoubled when the field open at the block holds one.
+    // second quotes of doubled pairs in the block, and kDoubled when the field open at the block holds one; the
+    // same for those pairs and the delimiters inside quotes, and kSpecial.
     struct Quotes {
         const char* s;
         char q;
         std::uint64_t pairs;
         std::size_t doubled;
+        std::uint64_t inner;
+        std::size_t special;
     };
 
     // Adds a field for each delimiter in the mask (bit 0 at pos), the first from fieldStart on, and gives
@@ -131,6 +135,8 @@ struct SplitPaths {
         std::size_t start = fieldStart;
         std::uint64_t pairs = Quoted ? quotes->pairs : 0;
         std::size_t doubled = Quoted ? quotes->doubled : 0;
+        std::uint64_t inner = Quoted ? quotes->inner : 0;
+        std::size_t special = Quoted ? quotes->special : 0;
         do {
             const auto bit = static_cast<unsigned>(__builtin_ctzll(m));
             const std::size_t at = pos + bit;
@@ -140,16 +146,21 @@ struct SplitPaths {
                 // An empty field starts on its delimiter, which is not the quote.
                 quoted = quotes->s[start] == quotes->q;
                 const std::uint64_t before = (std::uint64_t(1) << bit) - 1;
-                flags = (quoted ? kQuotedForm : 0) | doubled | ((pairs & before) ? kDoubled : 0);
+                flags = (quoted ? kQuotedForm : 0) | doubled | ((pairs & before) ? kDoubled : 0) | special
+                    | ((inner & before) ? kSpecial : 0);
                 pairs &= ~before;
                 doubled = 0;
+                inner &= ~before;
+                special = 0;
             }
             *out++ = TStringList::Field { start + quoted, (at - start - 2 * quoted) | flags };
             start = at + 1;
             m &= m - 1;
         } while (m);
-        if constexpr (Quoted)
+        if constexpr (Quoted) {
             quotes->doubled = pairs ? kDoubled : 0;
+            quotes->special = inner ? kSpecial : 0;
+        }
         list.m_count += count;
         return next;
     }
@@ -223,7 +234,7 @@ struct SplitPaths {
         std::uint64_t afterDelimiter = pos == 0 || s[pos - 1] == d; // bit 0: a field may start at the block
         std::uint64_t afterQuote = 0;
         std::uint64_t afterClosing = 0;
-        Quotes quotes { s, q, 0, 0 };
+        Quotes quotes { s, q, 0, 0, 0, 0 };
         list.m_undoubled = n + kPad;
         for (;;) {
             const std::uint64_t valid = n - pos < 64 ? (std::uint64_t(1) << (n - pos)) - 1 : ~std::uint64_t(0);
@@ -236,11 +247,16 @@ struct SplitPaths {
             if (badOpening | badClosing)
                 return general<L>(list, src, n, pos);
             quotes.pairs = opening & prevQuote; // second quotes of doubled pairs
+            quotes.inner = quotes.pairs | (dm & in);
             const std::uint64_t ends = dm & ~in;
-            if (ends)
+            if (ends) {
                 fieldStart = emitFields<true>(list, ends, pos, fieldStart, &quotes);
-            else if (quotes.pairs)
-                quotes.doubled = kDoubled;
+            } else {
+                if (quotes.pairs)
+                    quotes.doubled = kDoubled;
+                if (quotes.inner)
+                    quotes.special = kSpecial;
+            }
             afterDelimiter = dm >> 63;
             afterQuote = qm >> 63;
             afterClosing = closing >> 63;
@@ -256,7 +272,7 @@ struct SplitPaths {
         if (inside)
             list.push(fieldStart + 1, (n - fieldStart - 1) | quotes.doubled);
         else if (fieldStart < n && s[fieldStart] == q)
-            list.push(fieldStart + 1, (n - fieldStart - 2) | quotes.doubled | kQuotedForm);
+            list.push(fieldStart + 1, (n - fieldStart - 2) | quotes.doubled | quotes.special | kQuotedForm);
         else
             list.push(fieldStart, n - fieldStart);
     }
