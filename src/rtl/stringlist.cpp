@@ -133,10 +133,10 @@ struct SplitPaths {
         const auto count = static_cast<std::size_t>(__builtin_popcountll(m));
         const std::size_t next = pos + 64 - static_cast<std::size_t>(__builtin_clzll(m));
         std::size_t start = fieldStart;
-        std::uint64_t pairs = Quoted ? quotes->pairs : 0;
-        std::size_t doubled = Quoted ? quotes->doubled : 0;
-        std::uint64_t inner = Quoted ? quotes->inner : 0;
-        std::size_t special = Quoted ? quotes->special : 0;
+        // What the field open at the block holds counts as a mark at bit 0, which lies in the first field's
+        // stretch: each field's stretch runs up to its delimiter, included, which is never a mark itself.
+        std::uint64_t pairs = Quoted ? quotes->pairs | (quotes->doubled ? 1 : 0) : 0;
+        std::uint64_t inner = Quoted ? quotes->inner | (quotes->special ? 1 : 0) : 0;
         do {
             const auto bit = static_cast<unsigned>(__builtin_ctzll(m));
             const std::size_t at = pos + bit;
@@ -145,13 +145,10 @@ struct SplitPaths {
             if constexpr (Quoted) {
                 // An empty field starts on its delimiter, which is not the quote.
                 quoted = quotes->s[start] == quotes->q;
-                const std::uint64_t before = (std::uint64_t(1) << bit) - 1;
-                flags = (quoted ? kQuotedForm : 0) | doubled | ((pairs & before) ? kDoubled : 0) | special
-                    | ((inner & before) ? kSpecial : 0);
-                pairs &= ~before;
-                doubled = 0;
-                inner &= ~before;
-                special = 0;
+                const std::uint64_t upTo = m ^ (m - 1); // bits 0 to `bit`
+                flags = (quoted ? kQuotedForm : 0) | ((pairs & upTo) ? kDoubled : 0) | ((inner & upTo) ? kSpecial : 0);
+                pairs &= ~upTo;
+                inner &= ~upTo;
             }
             *out++ = TStringList::Field { start + quoted, (at - start - 2 * quoted) | flags };
             start = at + 1;
