@@ -62,6 +62,7 @@ void Conversion::convert(rtl::TextFile& input, rtl::TextFile& output)
     rtl::TStringList record;
     record.Delimiter = s.inputDelimiter;
     record.QuoteChar = '"';
+    record.FindSpecial = true;
     std::int64_t lineNumber = 0;
 
     // The header record is dropped, unsplit and uncounted, where the output gets none or has a layout of its own.

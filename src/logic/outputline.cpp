@@ -290,7 +290,7 @@ std::size_t writeColumns(std::string& buffer, std::size_t at, const rtl::TString
 {
     // The split has seen whether a quoted field holds the quote or its delimiter; when those are the double quote
     // and the comma, and the output's delimiter is the comma too, that is all the encoding looks for.
-    const bool seen = record.QuoteChar == '"' && record.Delimiter == ',' && delimiter == ',';
+    const bool seen = record.FindSpecial && record.QuoteChar == '"' && record.Delimiter == ',' && delimiter == ',';
     char* base = buffer.data();
     char* out = base + at;
     char* limit = base + buffer.size();

@@ -26,6 +26,9 @@ class TStringList
 public:
     char Delimiter = ',';
     char QuoteChar = '"';
+    // Whether the split notes which fields in the quoted form hold QuoteChar or Delimiter (quotedForm's
+    // `special`); it costs the split a little per field, which only a writer of the fields wants to pay.
+    bool FindSpecial = false;
 
     // Replaces every field with the fields of the line. The fields stay valid until the next call, whatever
     // becomes of the bytes the line was given in.
@@ -62,7 +65,8 @@ public:
             return {};
         return std::string_view(m_storage.data() + f.offset - 1, (f.length & kLength) + 2);
     }
-    // quotedForm, and in `special` whether the field holds QuoteChar or Delimiter (false for the empty view).
+    // quotedForm, and in `special` whether the field holds QuoteChar or Delimiter: known for a line split with
+    // FindSpecial set, false otherwise and for the empty view.
     std::string_view quotedForm(long long index, bool& special) const
     {
         const Field& f = field(index);

@@ -141,6 +141,7 @@ TEST(StringList, QuotedFormTellsWhetherTheFieldHoldsTheQuoteOrTheDelimiter)
         { "\"ab,c", { false } }, // unclosed: not in the quoted form
     };
     TStringList list;
+    list.FindSpecial = true;
     for (const Case& c : cases) {
         list.Delimiter = c.delimiter;
         list.setDelimitedText(c.line);
