@@ -54,7 +54,7 @@ void convertFile(const std::string& path, bool select3)
     if (input.openReadBytes(path) != 0)
         throw std::runtime_error("cannot open " + path);
     rtl::TextFile output;
-    if (output.openReplace(std::u16string(out.begin(), out.end())) != 0)
+    if (output.openReplaceBytes(out) != 0)
         throw std::runtime_error("cannot create " + out);
     logic::Conversion conversion(settings, map);
     conversion.run(input, output);

@@ -44,15 +44,13 @@ void tmainfo::btnOutputOnExecute(QObject*)
 void tmainfo::btnConvertOnExecute(QObject* Sender)
 {
     const QString target = lbConvertTo->value();
-    if (target == widgetText(SCSV)) {
+    if (target == widgetText(SCSV) || target == widgetText(STAB)) {
         ConvertFile(Sender);
     } else if (target == widgetText(SHOMEBANK)) {
         if (rbColumnsHomeBank->value())
             ConvertFile(Sender);
         else
             tk::showmessage(QStringLiteral("You must select the output columns for HomeBank"));
-    } else if (target == widgetText(STAB)) {
-        ConvertFile(Sender);
     } else {
         tk::showmessage(QStringLiteral("Unknown selection, try again."));
     }

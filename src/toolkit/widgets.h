@@ -58,7 +58,8 @@ public:
     void setanchors(unsigned a);
 
     bool visible() const { return !isHidden(); }
-    void setvisible(bool v) { setVisible(v); }
+    // The toolkit's own name for QWidget::setVisible, not an override of it.
+    void setvisible(bool v) { setVisible(v); } // NOLINT(bugprone-virtual-near-miss)
 
     // The Qt control inside (a button, an edit, a list), or nullptr; it fills the widget.
     QWidget* inner() const { return m_inner; }

@@ -1,8 +1,8 @@
+#include "toolkit/application.h"
+
 #include <QApplication>
 #include <cstdlib>
 #include <gtest/gtest.h>
-
-#include "toolkit/application.h"
 
 // Widget tests run on real Qt widgets without a display of their own.
 int main(int argc, char** argv)
