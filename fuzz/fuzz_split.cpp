@@ -59,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         rtl::TStringList list;
         list.Delimiter = d;
         for (const bool inPlace : { false, true }) {
+            list.FindSpecial = inPlace;
             for (const auto& [line, expected] : { std::pair { first, &firstFields },
                      std::pair { second, &secondFields }, std::pair { first, &firstFields } }) {
                 if (inPlace) {
@@ -86,6 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
                 for (std::size_t i = 0; i < expected->size(); ++i) {
                     const std::string_view form = list.quotedForm(static_cast<long long>(i));
                     FUZZ_CHECK(form.empty() || form == quotedForm((*expected)[i]), "quoted form");
+                    bool special = false;
+                    if (!list.quotedForm(static_cast<long long>(i), special).empty() && list.FindSpecial) {
+                        const std::string& field = (*expected)[i];
+                        const bool holds = field.find('"') != std::string::npos || field.find(d) != std::string::npos;
+                        FUZZ_CHECK(special == holds, "quote or delimiter in a quoted field");
+                    }
                 }
                 for (std::size_t i = 0; i < expected->size(); ++i)
                     FUZZ_CHECK(list[static_cast<long long>(i)] == (*expected)[i], "field");

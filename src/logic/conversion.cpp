@@ -62,6 +62,7 @@ void Conversion::convert(rtl::TextFile& input, rtl::TextFile& output)
     rtl::TStringList record;
     record.Delimiter = s.inputDelimiter;
     record.QuoteChar = '"';
+    record.FindSpecial = true;
     std::int64_t lineNumber = 0;
 
     // The header record is dropped, unsplit and uncounted, where the output gets none or has a layout of its own.
@@ -76,6 +77,8 @@ void Conversion::convert(rtl::TextFile& input, rtl::TextFile& output)
     const bool copies = !s.homeBank && copiesColumns(m_map, N) && s.inputDelimiter == s.outputDelimiter;
     std::string line;
     line.reserve(4096);
+    // Without a date column, the columns go into a buffer kept at its size from line to line.
+    std::string columns(4096, '\0');
     while (!input.eof()) {
         const std::string_view text = input.readLine();
         ++lineNumber;
@@ -97,9 +100,15 @@ void Conversion::convert(rtl::TextFile& input, rtl::TextFile& output)
             ++m_lines;
             continue;
         }
+        if (!s.homeBank) {
+            const std::size_t end = writeColumns(columns, 0, record, m_map, 0, N, s.outputDelimiter, plain);
+            output.writeLine(std::string_view(columns.data(), end == 0 ? 0 : end - 1));
+            ++m_lines;
+            continue;
+        }
         line.clear();
         std::int32_t first = 0;
-        if (s.homeBank && N >= 1) {
+        if (N >= 1) {
             const std::int64_t dateIndex = static_cast<std::int64_t>(m_map.entry(0)) - 1;
             const HomeBankDate date = homeBankDate(record[dateIndex], s.dateOrder);
             if (date.refused)

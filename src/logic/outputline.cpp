@@ -1,5 +1,6 @@
 #include "logic/outputline.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -168,6 +169,25 @@ namespace
     }
 #endif
 
+    // A field that the input quoted in the output's own form, given as that form, when the split has told whether
+    // it needs enclosing: the form itself if it does, the bytes between its quotes if not. A form of up to 32
+    // bytes moves as 32 bytes, with no branch on its length (see putQuotedForm).
+    char* putSeenForm(char* out, std::string_view form, bool enclose)
+    {
+        const std::size_t skip = enclose ? 0 : 1;
+        const char* from = form.data() + skip;
+        const std::size_t n = form.size() - 2 * skip;
+#if defined(__SSE2__)
+        if (form.size() <= 32) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i*>(out + 16), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16)));
+            return out + n;
+        }
+#endif
+        return put(out, from, n);
+    }
+
     // What the 16-byte steps of putRecordField and the 32 bytes of putQuotedForm may write past the room of the
     // last field.
     constexpr std::size_t kStepSlack = 32;
@@ -252,46 +272,63 @@ bool copiesColumns(const ColumnMap& map, std::int32_t count)
     return true;
 }
 
-// The room is reckoned first, so that the bytes then go in through one pointer with no check per field.
 void appendColumns(std::string& line, const rtl::TStringList& record, const ColumnMap& map, std::int32_t first,
     std::int32_t count, char delimiter, bool plain)
 {
-    if (first >= count)
-        return;
-    std::size_t need = 0;
-    for (std::int32_t k = first; k < count; ++k) {
-        const std::int32_t e = map.entry(k);
-        if (e > 0) {
-            // A field in the quoted form is written as that form or less, and is not unquoted for the count.
-            const std::string_view form = plain ? std::string_view() : record.quotedForm(e - 1);
-            need += form.empty() ? room(record[static_cast<long long>(e) - 1].size()) : form.size() + 1;
-        } else if (e < 0)
-            need += room(map.fixedText(k).size());
-        else
-            need += 3;
-    }
     const std::size_t start = line.size();
-    line.resize(start + need + kStepSlack);
-    char* out = line.data() + start;
+    try {
+        line.resize(writeColumns(line, start, record, map, first, count, delimiter, plain));
+    } catch (...) {
+        line.resize(start);
+        throw;
+    }
+}
+
+// One pass: each column goes straight in, with a check of the room left before it.
+std::size_t writeColumns(std::string& buffer, std::size_t at, const rtl::TStringList& record, const ColumnMap& map,
+    std::int32_t first, std::int32_t count, char delimiter, bool plain)
+{
+    // The split has seen whether a quoted field holds the quote or its delimiter; when those are the double quote
+    // and the comma, and the output's delimiter is the comma too, that is all the encoding looks for.
+    const bool seen = record.FindSpecial && record.QuoteChar == '"' && record.Delimiter == ',' && delimiter == ',';
+    char* base = buffer.data();
+    char* out = base + at;
+    char* limit = base + buffer.size();
+    // Room for `need` bytes and the steps' slack.
+    const auto ensure = [&](std::size_t need) {
+        if (static_cast<std::size_t>(limit - out) >= need + kStepSlack) [[likely]]
+            return;
+        const std::size_t pos = static_cast<std::size_t>(out - base);
+        buffer.resize(std::max(2 * buffer.size(), pos + need + kStepSlack));
+        base = buffer.data();
+        out = base + pos;
+        limit = base + buffer.size();
+    };
     for (std::int32_t k = first; k < count; ++k) {
         const std::int32_t e = map.entry(k);
         if (e > 0) {
-            const std::string_view form = plain ? std::string_view() : record.quotedForm(e - 1);
+            bool special = false;
+            const std::string_view form = plain ? std::string_view() : record.quotedForm(e - 1, special);
             if (!form.empty()) {
-                out = putQuotedForm(out, form, delimiter);
+                ensure(form.size() + 1);
+                out = seen ? putSeenForm(out, form, special) : putQuotedForm(out, form, delimiter);
             } else {
                 const std::string_view field = record[static_cast<long long>(e) - 1];
+                ensure(room(field.size()));
                 out = plain ? put(out, field.data(), field.size()) : putRecordField(out, field, delimiter);
             }
         } else if (e < 0) {
-            out = putFixedText(out, map.fixedText(k));
+            const std::string_view text = map.fixedText(k);
+            ensure(room(text.size()));
+            out = putFixedText(out, text);
         } else {
+            ensure(3);
             *out++ = '"';
             *out++ = '"';
         }
         *out++ = delimiter;
     }
-    line.resize(static_cast<std::size_t>(out - line.data()));
+    return static_cast<std::size_t>(out - base);
 }
 
 } // namespace logic

@@ -39,6 +39,12 @@ bool copiesColumns(const ColumnMap& map, std::int32_t count);
 void appendColumns(std::string& line, const rtl::TStringList& record, const ColumnMap& map, std::int32_t first,
     std::int32_t count, char delimiter, bool plain = false);
 
+// appendColumns into `buffer` from offset `at`, the buffer's size being its room: it grows only when a column
+// needs more, so that a buffer kept from line to line is neither cleared nor copied for each line. Gives the
+// offset after the last delimiter written; what lies past it is undefined.
+std::size_t writeColumns(std::string& buffer, std::size_t at, const rtl::TStringList& record, const ColumnMap& map,
+    std::int32_t first, std::int32_t count, char delimiter, bool plain = false);
+
 // Drops the delimiter that follows the last column.
 inline void endLine(std::string& line)
 {

@@ -104,14 +104,18 @@ struct SplitPaths {
 
     static constexpr std::size_t kQuotedForm = TStringList::kQuotedForm;
     static constexpr std::size_t kDoubled = TStringList::kDoubled;
+    static constexpr std::size_t kSpecial = TStringList::kSpecial;
 
     // What fields of a line that holds quotes need besides the delimiters: the stored line, its quote, the
-    // second quotes of doubled pairs in the block, and kDoubled when the field open at the block holds one.
+    // second quotes of doubled pairs in the block, and kDoubled when the field open at the block holds one; the
+    // same for those pairs and the delimiters inside quotes, and kSpecial.
     struct Quotes {
         const char* s;
         char q;
         std::uint64_t pairs;
         std::size_t doubled;
+        std::uint64_t inner;
+        std::size_t special;
     };
 
     // Adds a field for each delimiter in the mask (bit 0 at pos), the first from fieldStart on, and gives
@@ -119,7 +123,7 @@ struct SplitPaths {
     // loop over the set bits writes with no check per field. With `quotes`, a field may be quoted: one that starts with
     // a quote is the bytes between it and the closing quote, which stands right before the delimiter, and it is marked
     // when a doubled quote lies in it.
-    template <bool Quoted = false>
+    template <bool Quoted = false, bool Special = false>
     static inline std::size_t emitFields(
         TStringList& list, std::uint64_t m, std::size_t pos, std::size_t fieldStart, Quotes* quotes = nullptr)
     {
@@ -129,8 +133,10 @@ struct SplitPaths {
         const auto count = static_cast<std::size_t>(__builtin_popcountll(m));
         const std::size_t next = pos + 64 - static_cast<std::size_t>(__builtin_clzll(m));
         std::size_t start = fieldStart;
-        std::uint64_t pairs = Quoted ? quotes->pairs : 0;
-        std::size_t doubled = Quoted ? quotes->doubled : 0;
+        // What the field open at the block holds counts as a mark at bit 0, which lies in the first field's
+        // stretch: each field's stretch runs up to its delimiter, included, which is never a mark itself.
+        std::uint64_t pairs = Quoted ? quotes->pairs | (quotes->doubled ? 1 : 0) : 0;
+        std::uint64_t inner = Special ? quotes->inner | (quotes->special ? 1 : 0) : 0;
         do {
             const auto bit = static_cast<unsigned>(__builtin_ctzll(m));
             const std::size_t at = pos + bit;
@@ -139,17 +145,23 @@ struct SplitPaths {
             if constexpr (Quoted) {
                 // An empty field starts on its delimiter, which is not the quote.
                 quoted = quotes->s[start] == quotes->q;
-                const std::uint64_t before = (std::uint64_t(1) << bit) - 1;
-                flags = (quoted ? kQuotedForm : 0) | doubled | ((pairs & before) ? kDoubled : 0);
-                pairs &= ~before;
-                doubled = 0;
+                const std::uint64_t upTo = m ^ (m - 1); // bits 0 to `bit`
+                flags = (quoted ? kQuotedForm : 0) | ((pairs & upTo) ? kDoubled : 0);
+                pairs &= ~upTo;
+                if constexpr (Special) {
+                    flags |= (inner & upTo) ? kSpecial : 0;
+                    inner &= ~upTo;
+                }
             }
             *out++ = TStringList::Field { start + quoted, (at - start - 2 * quoted) | flags };
             start = at + 1;
             m &= m - 1;
         } while (m);
-        if constexpr (Quoted)
+        if constexpr (Quoted) {
             quotes->doubled = pairs ? kDoubled : 0;
+            if constexpr (Special)
+                quotes->special = inner ? kSpecial : 0;
+        }
         list.m_count += count;
         return next;
     }
@@ -208,7 +220,7 @@ struct SplitPaths {
     // delimiter, another quote or the line's end. A line that breaks the form anywhere, such as one with a quote
     // inside an unquoted field or bytes after a closing quote, is split again by the general steps from its
     // start.
-    template <ScanLevel L>
+    template <ScanLevel L, bool Special>
     static inline void splitMarked(TStringList& list, const char* src, std::size_t n, Block b, std::size_t fieldStart)
     {
         char* const s = list.m_storage.data();
@@ -223,7 +235,7 @@ struct SplitPaths {
         std::uint64_t afterDelimiter = pos == 0 || s[pos - 1] == d; // bit 0: a field may start at the block
         std::uint64_t afterQuote = 0;
         std::uint64_t afterClosing = 0;
-        Quotes quotes { s, q, 0, 0 };
+        Quotes quotes { s, q, 0, 0, 0, 0 };
         list.m_undoubled = n + kPad;
         for (;;) {
             const std::uint64_t valid = n - pos < 64 ? (std::uint64_t(1) << (n - pos)) - 1 : ~std::uint64_t(0);
@@ -236,11 +248,17 @@ struct SplitPaths {
             if (badOpening | badClosing)
                 return general<L>(list, src, n, pos);
             quotes.pairs = opening & prevQuote; // second quotes of doubled pairs
+            if constexpr (Special)
+                quotes.inner = quotes.pairs | (dm & in);
             const std::uint64_t ends = dm & ~in;
-            if (ends)
-                fieldStart = emitFields<true>(list, ends, pos, fieldStart, &quotes);
-            else if (quotes.pairs)
-                quotes.doubled = kDoubled;
+            if (ends) {
+                fieldStart = emitFields<true, Special>(list, ends, pos, fieldStart, &quotes);
+            } else {
+                if (quotes.pairs)
+                    quotes.doubled = kDoubled;
+                if (Special && quotes.inner)
+                    quotes.special = kSpecial;
+            }
             afterDelimiter = dm >> 63;
             afterQuote = qm >> 63;
             afterClosing = closing >> 63;
@@ -256,7 +274,7 @@ struct SplitPaths {
         if (inside)
             list.push(fieldStart + 1, (n - fieldStart - 1) | quotes.doubled);
         else if (fieldStart < n && s[fieldStart] == q)
-            list.push(fieldStart + 1, (n - fieldStart - 2) | quotes.doubled | kQuotedForm);
+            list.push(fieldStart + 1, (n - fieldStart - 2) | quotes.doubled | quotes.special | kQuotedForm);
         else
             list.push(fieldStart, n - fieldStart);
     }
@@ -329,21 +347,29 @@ struct SplitPaths {
     // The quoted lines' steps stay out of the plain lines' path, which then keeps its values in registers.
     template <ScanLevel L> struct Level {
     };
+    template <ScanLevel L>
+    static inline void marked(TStringList& list, const char* src, std::size_t n, Block b, std::size_t fieldStart)
+    {
+        if (list.FindSpecial)
+            splitMarked<L, true>(list, src, n, b, fieldStart);
+        else
+            splitMarked<L, false>(list, src, n, b, fieldStart);
+    }
     static void marked(
         TStringList& list, const char* src, std::size_t n, Block b, std::size_t fieldStart, Level<ScanLevel::Plain>)
     {
-        splitMarked<ScanLevel::Plain>(list, src, n, b, fieldStart);
+        marked<ScanLevel::Plain>(list, src, n, b, fieldStart);
     }
 #ifdef NODRELL_SCAN_X86
     static void marked(
         TStringList& list, const char* src, std::size_t n, Block b, std::size_t fieldStart, Level<ScanLevel::Sse2>)
     {
-        splitMarked<ScanLevel::Sse2>(list, src, n, b, fieldStart);
+        marked<ScanLevel::Sse2>(list, src, n, b, fieldStart);
     }
     __attribute__((target("avx2,bmi,popcnt,pclmul"), flatten, noinline)) static void marked(
         TStringList& list, const char* src, std::size_t n, Block b, std::size_t fieldStart, Level<ScanLevel::Avx2>)
     {
-        splitMarked<ScanLevel::Avx2>(list, src, n, b, fieldStart);
+        marked<ScanLevel::Avx2>(list, src, n, b, fieldStart);
     }
 #endif
 

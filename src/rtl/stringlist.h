@@ -26,6 +26,9 @@ class TStringList
 public:
     char Delimiter = ',';
     char QuoteChar = '"';
+    // Whether the split notes which fields in the quoted form hold QuoteChar or Delimiter (quotedForm's
+    // `special`); it costs the split a little per field, which only a writer of the fields wants to pay.
+    bool FindSpecial = false;
 
     // Replaces every field with the fields of the line. The fields stay valid until the next call, whatever
     // becomes of the bytes the line was given in.
@@ -62,6 +65,17 @@ public:
             return {};
         return std::string_view(m_storage.data() + f.offset - 1, (f.length & kLength) + 2);
     }
+    // quotedForm, and in `special` whether the field holds QuoteChar or Delimiter: known for a line split with
+    // FindSpecial set, false otherwise and for the empty view.
+    std::string_view quotedForm(long long index, bool& special) const
+    {
+        const Field& f = field(index);
+        special = false;
+        if (!(f.length & kQuotedForm))
+            return {};
+        special = (f.length & kSpecial) != 0;
+        return std::string_view(m_storage.data() + f.offset - 1, (f.length & kLength) + 2);
+    }
 
 private:
     friend struct SplitPaths;
@@ -74,7 +88,10 @@ private:
     static constexpr std::size_t kDoubled = std::size_t(1) << 63;
     // A quoted field in the quoted form: its quotes stand right before and after its bytes.
     static constexpr std::size_t kQuotedForm = std::size_t(1) << 62;
-    static constexpr std::size_t kLength = kQuotedForm - 1;
+    // A field in the quoted form that holds QuoteChar or Delimiter, as the split saw while marking the bytes
+    // inside quotes, so that an output joined by the same delimiter knows without a look that it must enclose it.
+    static constexpr std::size_t kSpecial = std::size_t(1) << 61;
+    static constexpr std::size_t kLength = kSpecial - 1;
 
     const Field& field(long long index) const
     {

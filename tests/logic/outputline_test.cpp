@@ -293,3 +293,44 @@ TEST(CopiesColumns, PlainLineMappedOntoItselfIsItsOwnOutput)
 }
 
 } // namespace
+
+// Written in one pass into a buffer too small for the line, after bytes already there, from a record whose split
+// noted which quoted fields need their quotes: the same as each field encoded on its own.
+TEST(WriteColumns, GrowsTheBufferAndWritesWhatEachFieldEncodesTo)
+{
+    const std::string longer(80, 'y');
+    const std::vector<std::string> fields
+        = { "a", "b,c", "d\"e", "", longer, longer + ",", "\"" + longer, "plain", "x;y" };
+    std::string line;
+    for (const std::string& field : fields) {
+        line += '"';
+        for (const char c : field) {
+            line += c;
+            if (c == '"')
+                line += c;
+        }
+        line += "\",";
+    }
+    line += "tail";
+    rtl::TStringList rec;
+    rec.FindSpecial = true;
+    rec.setDelimitedText(line);
+    ASSERT_EQ(rec.Count(), static_cast<int>(fields.size()) + 1);
+    std::vector<std::int32_t> columns;
+    for (int i = 1; i <= rec.Count(); ++i)
+        columns.push_back(i);
+    const logic::ColumnMap map { columns, std::vector<std::string>(columns.size()) };
+    for (const char delimiter : { ',', ';' }) {
+        std::string expected = "prefix";
+        for (const std::string& field : fields) {
+            logic::appendField(expected, field, delimiter);
+            expected += delimiter;
+        }
+        expected += std::string("tail") + delimiter;
+        std::string buffer = "prefix";
+        const std::size_t end
+            = logic::writeColumns(buffer, 6, rec, map, 0, static_cast<std::int32_t>(columns.size()), delimiter);
+        ASSERT_GE(buffer.size(), end);
+        EXPECT_EQ(buffer.substr(0, end), expected) << delimiter;
+    }
+}

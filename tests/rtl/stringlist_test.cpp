@@ -122,6 +122,38 @@ TEST(StringList, FieldsOutliveTheCallersLineBuffer)
     EXPECT_EQ(list[1], "plain");
 }
 
+// Wherever in the line's 64-byte blocks a quoted field starts, holds its quote or delimiter, and ends.
+TEST(StringList, QuotedFormTellsWhetherTheFieldHoldsTheQuoteOrTheDelimiter)
+{
+    struct Case {
+        std::string line;
+        std::vector<bool> special;
+        char delimiter = ',';
+    };
+    const std::string pad(70, 'a');
+    const Case cases[] = {
+        { "\"a\",\"b,c\",\"d\"\"e\",\"f;g\",h", { false, true, true, false, false } },
+        { "\"f;g\";\"a,b\"", { true, false }, ';' }, { "\"\",\"\"\"\"", { false, true } },
+        { "\"" + pad + ",\",\"" + pad + "\"", { true, false } },
+        { "\"," + pad + "\",\"" + pad + "\"", { true, false } }, { "\"" + pad + "\"\"\"", { true } },
+        { "\"" + pad + "\"", { false } }, { "x,\"" + pad + pad + ",\"", { false, true } },
+        { pad + ",\"" + pad + "\",\"a,b\"", { false, false, true } },
+        { "\"ab,c", { false } }, // unclosed: not in the quoted form
+    };
+    TStringList list;
+    list.FindSpecial = true;
+    for (const Case& c : cases) {
+        list.Delimiter = c.delimiter;
+        list.setDelimitedText(c.line);
+        ASSERT_EQ(list.Count(), static_cast<int>(c.special.size())) << c.line;
+        for (int i = 0; i < list.Count(); ++i) {
+            bool special = !c.special[static_cast<std::size_t>(i)];
+            (void)list.quotedForm(i, special);
+            EXPECT_EQ(special, c.special[static_cast<std::size_t>(i)]) << c.line << " field " << i;
+        }
+    }
+}
+
 TEST(StringList, SplittingOneOfItsOwnFieldsWorks)
 {
     TStringList list;
