@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <linux/fs.h>
 #include <random>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
@@ -154,21 +156,108 @@ namespace
         return true;
     }
 
-    // A write by a process without CAP_FSETID clears a file's set-user-ID bit, and its set-group-ID bit when
-    // the group may execute it; the new file ends the same way.
-    mode_t modeAfterWrite(mode_t mode)
+    // Whether this process runs in the first user namespace, the one the kernel asks about CAP_FSETID in. Its
+    // namespace file has a number of its own, and it maps every user id to itself; anything else, or no /proc
+    // to tell, counts as another namespace.
+    bool inInitialUserNamespace()
     {
+        constexpr ino_t kInitialUserNamespace = 0xEFFFFFFDu;
+        struct stat ns;
+        if (::stat("/proc/self/ns/user", &ns) != 0 || ns.st_ino != kInitialUserNamespace)
+            return false;
+        std::FILE* map = std::fopen("/proc/self/uid_map", "re");
+        if (!map)
+            return false;
+        unsigned long inside = 1;
+        unsigned long outside = 1;
+        unsigned long count = 0;
+        const bool identity = std::fscanf(map, "%lu %lu %lu", &inside, &outside, &count) == 3 && inside == 0
+            && outside == 0 && count == 4294967295ul && std::fscanf(map, "%lu", &inside) == EOF;
+        std::fclose(map);
+        return identity;
+    }
+
+    bool inGroup(gid_t gid)
+    {
+        if (::getegid() == gid)
+            return true;
+        const int n = ::getgroups(0, nullptr);
+        if (n <= 0)
+            return false;
+        std::vector<gid_t> groups(static_cast<std::size_t>(n));
+        const int got = ::getgroups(n, groups.data());
+        return got > 0 && std::find(groups.begin(), groups.begin() + got, gid) != groups.begin() + got;
+    }
+
+    // A write clears a file's set-user-ID bit, and its set-group-ID bit when the group may execute the file or
+    // the writer is not in its group, unless the writer holds CAP_FSETID in the first user namespace; the new
+    // file ends the same way. Where that cannot be told for sure, the bits go.
+    mode_t modeAfterWrite(const struct stat& st)
+    {
+        mode_t mode = st.st_mode & 07777;
         __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
         __user_cap_data_struct caps[_LINUX_CAPABILITY_U32S_3] {};
         const bool keeps = ::syscall(SYS_capget, &header, caps) == 0
-            ? ((caps[CAP_FSETID / 32].effective >> (CAP_FSETID % 32)) & 1) != 0
-            : ::geteuid() == 0;
+            && ((caps[CAP_FSETID / 32].effective >> (CAP_FSETID % 32)) & 1) != 0 && inInitialUserNamespace();
         if (!keeps) {
             mode &= ~mode_t(S_ISUID);
-            if (mode & S_IXGRP)
+            if ((mode & S_IXGRP) || !inGroup(st.st_gid))
                 mode &= ~mode_t(S_ISGID);
         }
         return mode;
+    }
+
+    // The system's answer when a file system keeps no inode flags at all.
+    bool noFlagsHere(int err)
+    {
+        return err == ENOTTY || err == ENOTSUP || err == EOPNOTSUPP || err == EINVAL || err == ENOSYS;
+    }
+
+    // A folder that takes new names but lets none go (append-only) or takes none (immutable) would keep the
+    // temporary name of a replacement for good. False also where its flags cannot be read.
+    bool folderLetsNamesGo(int dir)
+    {
+        constexpr auto kBoth = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
+        struct statx sx;
+        if (::statx(dir, "", AT_EMPTY_PATH, 0, &sx) == 0 && (sx.stx_attributes_mask & kBoth) == kBoth)
+            return (sx.stx_attributes & kBoth) == 0;
+        const int fd = openAt(dir, ".", O_RDONLY | O_DIRECTORY, 0);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        const int got = ::ioctl(fd, FS_IOC_GETFLAGS, &flags);
+        const int err = errno;
+        ::close(fd);
+        if (got != 0)
+            return noFlagsHere(err);
+        return (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) == 0;
+    }
+
+    // The flags lsattr shows and a user or root may set; the others describe how the file system stores the
+    // file, and a new file gets its own.
+    constexpr int kUserFlags = FS_SECRM_FL | FS_UNRM_FL | FS_COMPR_FL | FS_SYNC_FL | FS_IMMUTABLE_FL | FS_APPEND_FL
+        | FS_NODUMP_FL | FS_NOATIME_FL | FS_NOCOMP_FL | FS_ENCRYPT_FL | FS_JOURNAL_DATA_FL | FS_NOTAIL_FL
+        | FS_DIRSYNC_FL | FS_TOPDIR_FL | FS_VERITY_FL | FS_NOCOW_FL | FS_DAX_FL | FS_PROJINHERIT_FL | FS_CASEFOLD_FL;
+
+    // Gives `to` the inode flags and project of `from`; false when it cannot have them.
+    bool copyFlags(int from, int to)
+    {
+        int want = 0;
+        int have = 0;
+        if (::ioctl(from, FS_IOC_GETFLAGS, &want) != 0)
+            return noFlagsHere(errno);
+        if (::ioctl(to, FS_IOC_GETFLAGS, &have) != 0)
+            return false;
+        if ((want ^ have) & kUserFlags) {
+            int set = (have & ~kUserFlags) | (want & kUserFlags);
+            if (::ioctl(to, FS_IOC_SETFLAGS, &set) != 0 || ::ioctl(to, FS_IOC_GETFLAGS, &have) != 0
+                || ((want ^ have) & kUserFlags) != 0)
+                return false;
+        }
+        fsxattr a {};
+        fsxattr b {};
+        return ::ioctl(from, FS_IOC_FSGETXATTR, &a) != 0 || ::ioctl(to, FS_IOC_FSGETXATTR, &b) != 0
+            || a.fsx_projid == b.fsx_projid;
     }
 
     std::string linkName(const std::string& name)
@@ -206,28 +295,68 @@ namespace
         }
     }
 
+    // Whether `name` in `dir` is the open file `fd`. The file is held open, so its numbers cannot have gone to
+    // another file meanwhile.
+    bool isAt(int dir, const std::string& name, int fd)
+    {
+        struct stat a;
+        struct stat b;
+        return ::fstat(fd, &a) == 0 && ::fstatat(dir, name.c_str(), &b, AT_SYMLINK_NOFOLLOW) == 0
+            && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    }
+
+    // The path of `name` in the folder `dir`, as far as /proc tells it.
+    std::string pathIn(int dir, const std::string& name)
+    {
+        char link[40];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", dir);
+        std::string path(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(link, path.data(), path.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= path.size())
+            return name;
+        path.resize(static_cast<std::size_t>(n));
+        if (path.back() != '/')
+            path += '/';
+        return path + name;
+    }
+
 } // namespace
 
 int ReplaceFile::open(const std::string& path)
 {
     abandon();
+    m_leftBehind.clear();
     std::string folder;
     std::string name;
-    if (!splitPath(path, folder, name))
-        return openByName(AT_FDCWD, path);
-    const int dir = openAt(AT_FDCWD, folder.c_str(), O_PATH | O_DIRECTORY, 0);
-    if (dir < 0)
-        return errno;
+    int err;
+    if (!splitPath(path, folder, name)) {
+        err = openByName(AT_FDCWD, path);
+    } else {
+        const int dir = openAt(AT_FDCWD, folder.c_str(), O_PATH | O_DIRECTORY, 0);
+        if (dir < 0)
+            return errno;
+        err = openIn(dir, name);
+        ::close(dir);
+    }
+    if (err == 0 && afterOpen)
+        afterOpen(path);
+    return err;
+}
+
+int ReplaceFile::openIn(int dir, const std::string& name)
+{
     struct stat st;
     if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT
         && openUnnamedNew(dir, name) == 0) {
-        m_dir = dir;
-        return 0;
+        m_dir = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
+        if (m_dir >= 0)
+            return 0;
+        const int err = errno;
+        release(false);
+        return err;
     }
     // Where no unnamed file can be made, the plain open decides.
-    const int err = openByName(dir, name);
-    ::close(dir);
-    return err;
+    return openByName(dir, name);
 }
 
 // Made as a plain open would make the file, so that the umask or the folder's default ACL give the mode it
@@ -253,30 +382,35 @@ int ReplaceFile::openUnnamedNew(int dir, const std::string& name)
 
 int ReplaceFile::openByName(int dir, const std::string& name)
 {
-    // A name that leads to no file yet (missing, or a link that dangles) is created by this open.
-    struct stat before;
-    const bool creates = ::fstatat(dir, name.c_str(), &before, 0) != 0 && errno == ENOENT;
-    // A FIFO with no reader refuses a non-blocking open; it is then waited for, as a plain open waits.
-    int fd = openAt(dir, name.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK, 0666);
-    if (fd < 0 && errno == ENXIO)
-        fd = openAt(dir, name.c_str(), O_WRONLY | O_CREAT | O_NOCTTY, 0666);
-    if (fd < 0)
-        return errno;
+    // Only an exclusive create tells for sure that this program made the file; a name that exists already (a
+    // link that dangles among them) is opened as the plain open does.
+    int fd = openAt(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666);
+    bool created = fd >= 0;
+    if (!created && errno == EEXIST)
+        created = createThroughLink(dir, name, fd);
+    if (!created) {
+        // A FIFO with no reader refuses a non-blocking open; it is then waited for, as a plain open waits.
+        fd = openAt(dir, name.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK, 0666);
+        if (fd < 0 && errno == ENXIO)
+            fd = openAt(dir, name.c_str(), O_WRONLY | O_CREAT | O_NOCTTY, 0666);
+        if (fd < 0)
+            return errno;
+    }
     struct stat st;
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || ::fstat(fd, &st) != 0) {
         const int err = errno;
-        ::close(fd);
+        m_fd = fd;
+        m_created = created;
+        release(true);
         return err;
     }
     m_fd = fd;
-    m_dev = st.st_dev;
-    m_ino = st.st_ino;
+    m_created = created;
     if (!S_ISREG(st.st_mode))
         return 0;
-    m_created = creates;
     // The file's own name: the one given, or the one a followed link led to.
-    if (dir != AT_FDCWD && sameEntry(dir, name, st.st_dev, st.st_ino)) {
+    if (dir != AT_FDCWD && isAt(dir, name, fd)) {
         m_dir = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
         m_name = name;
     } else {
@@ -284,20 +418,82 @@ int ReplaceFile::openByName(int dir, const std::string& name)
     }
     if (m_dir >= 0 && st.st_nlink == 1 && !mountPoint(fd, m_dir, st) && takeUnnamed(st))
         return 0;
+    // Written in place; a file made here is still held, so that it is removed only while its name holds it.
+    if (m_created)
+        m_output = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
     if (::ftruncate(m_fd, 0) != 0) {
         const int err = errno;
         release(true);
         return err;
     }
-    if (!m_created)
+    if (m_output < 0)
         closeFd(m_dir);
     return 0;
 }
 
+// A name that is a link to no file yet: the plain open makes the file where the links lead. It is made there by
+// an exclusive create, then the name is opened again as the plain open would, without creating; only when that
+// gives the file just made has this program made the output (the second open checks what the kernel checks on
+// following links). False, with nothing left behind, otherwise.
+bool ReplaceFile::createThroughLink(int dir, const std::string& name, int& fd)
+{
+    if (dir == AT_FDCWD)
+        return false;
+    int at = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
+    std::string leaf = name;
+    bool missing = false;
+    for (int hop = 0; at >= 0 && hop < 40 && !missing; ++hop) {
+        struct stat st;
+        if (::fstatat(at, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            missing = errno == ENOENT;
+            if (!missing)
+                break;
+            continue;
+        }
+        if (!S_ISLNK(st.st_mode))
+            break;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t n = ::readlinkat(at, leaf.c_str(), target.data(), target.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= target.size())
+            break;
+        target.resize(static_cast<std::size_t>(n));
+        std::string folder;
+        if (!splitPath(target, folder, leaf))
+            break;
+        const int next = openAt(target.front() == '/' ? AT_FDCWD : at, folder.c_str(), O_PATH | O_DIRECTORY, 0);
+        ::close(at);
+        at = next;
+    }
+    if (at < 0)
+        return false;
+    const int made = missing ? openAt(at, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666) : -1;
+    if (made < 0) {
+        ::close(at);
+        return false;
+    }
+    const int plain = openAt(dir, name.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK, 0);
+    if (plain >= 0 && isAt(at, leaf, plain) && isAt(at, leaf, made)) {
+        ::close(made);
+        ::close(at);
+        fd = plain;
+        return true;
+    }
+    if (isAt(at, leaf, made))
+        ::unlinkat(at, leaf.c_str(), 0);
+    if (plain >= 0)
+        ::close(plain);
+    ::close(made);
+    ::close(at);
+    return false;
+}
+
 // The unnamed file that takes the output's place at commit(); false when it cannot carry the output's owner,
-// group and extended attributes, and the output is then written in place.
+// group, inode flags and extended attributes, or the folder would keep its temporary name, and the output is
+// then written in place.
 bool ReplaceFile::takeUnnamed(const struct stat& st)
 {
+    if (!folderLetsNamesGo(m_dir))
+        return false;
     const int tmp = openAt(m_dir, ".", O_TMPFILE | O_WRONLY, 0600);
     if (tmp < 0)
         return false;
@@ -305,16 +501,16 @@ bool ReplaceFile::takeUnnamed(const struct stat& st)
     struct stat ts;
     const bool ok = ::fstat(tmp, &ts) == 0
         && ((ts.st_uid == st.st_uid && ts.st_gid == st.st_gid) || ::fchown(tmp, st.st_uid, st.st_gid) == 0)
-        && copyXattrs(m_fd, tmp) && ::fchmod(tmp, 0600) == 0 && ::fstat(tmp, &ts) == 0 && ts.st_uid == st.st_uid
-        && ts.st_gid == st.st_gid;
+        && copyXattrs(m_fd, tmp) && copyFlags(m_fd, tmp) && ::fchmod(tmp, 0600) == 0 && ::fstat(tmp, &ts) == 0
+        && ts.st_uid == st.st_uid && ts.st_gid == st.st_gid;
     if (!ok) {
         ::close(tmp);
         return false;
     }
-    ::close(m_fd);
+    m_output = m_fd;
     m_fd = tmp;
     m_unnamed = true;
-    m_mode = modeAfterWrite(st.st_mode & 07777);
+    m_mode = modeAfterWrite(st);
     return true;
 }
 
@@ -346,7 +542,7 @@ int ReplaceFile::putInPlace()
             syncFolder(m_dir);
         return err;
     }
-    if (!stillThere())
+    if (!holds(m_name, m_output))
         return EEXIST;
     std::string temp;
     int err = EEXIST;
@@ -356,22 +552,50 @@ int ReplaceFile::putInPlace()
     }
     if (err != 0)
         return err;
-    // Looked at again right before the rename, which would otherwise throw away a file put there meanwhile.
-    if (!stillThere())
-        err = EEXIST;
-    else if (::renameat(m_dir, temp.c_str(), m_dir, m_name.c_str()) != 0)
-        err = errno;
-    if (err != 0) {
-        ::unlinkat(m_dir, temp.c_str(), 0);
-        return err;
-    }
-    syncFolder(m_dir);
-    return 0;
+    err = renameInPlace(temp);
+    if (err == 0)
+        syncFolder(m_dir);
+    return err;
 }
 
-bool ReplaceFile::stillThere() const
+// The new file, linked under `temp`, and whatever the output's name holds change places in one step; only
+// then is it known for sure what the name held. Another file that took it meanwhile goes back.
+int ReplaceFile::renameInPlace(const std::string& temp)
 {
-    return sameEntry(m_dir, m_name, m_dev, m_ino);
+    int err = 0;
+    if (::renameat2(m_dir, temp.c_str(), m_dir, m_name.c_str(), RENAME_EXCHANGE) == 0) {
+        if (!holds(temp, m_output)) {
+            err = EEXIST;
+            if (::renameat2(m_dir, temp.c_str(), m_dir, m_name.c_str(), RENAME_EXCHANGE) != 0 || !holds(temp, m_fd)) {
+                // Our file holds the name and theirs the temporary one: neither may go.
+                m_leftBehind = pathIn(m_dir, temp);
+                return err;
+            }
+        }
+    } else {
+        err = errno;
+        // A file system that cannot exchange: the last look and the rename remain two steps.
+        if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP)
+            err = !holds(m_name, m_output)                                    ? EEXIST
+                : ::renameat(m_dir, temp.c_str(), m_dir, m_name.c_str()) == 0 ? 0
+                                                                              : errno;
+        else if (err == ENOENT)
+            err = EEXIST; // the output lost its name meanwhile
+        if (err == 0)
+            return 0;
+    }
+    // The temporary name now holds the old output or the new file, never another one.
+    if (::unlinkat(m_dir, temp.c_str(), 0) != 0) {
+        if (err == 0)
+            err = errno;
+        m_leftBehind = pathIn(m_dir, temp);
+    }
+    return err;
+}
+
+bool ReplaceFile::holds(const std::string& name, int fd) const
+{
+    return fd >= 0 && isAt(m_dir, name, fd);
 }
 
 void ReplaceFile::abandon() noexcept
@@ -381,16 +605,15 @@ void ReplaceFile::abandon() noexcept
 
 void ReplaceFile::release(bool removeCreated) noexcept
 {
-    closeFd(m_fd);
-    if (removeCreated && m_created && m_dir >= 0 && stillThere())
+    if (removeCreated && m_created && m_dir >= 0 && holds(m_name, m_output))
         ::unlinkat(m_dir, m_name.c_str(), 0);
+    closeFd(m_fd);
+    closeFd(m_output);
     closeFd(m_dir);
     m_name.clear();
     m_unnamed = false;
     m_missing = false;
     m_created = false;
-    m_dev = 0;
-    m_ino = 0;
     m_mode = 0;
 }
 

@@ -162,6 +162,12 @@ EInOutError::EInOutError(int code)
 {
 }
 
+EInOutError::EInOutError(int code, const std::string& detail)
+    : std::runtime_error(ioErrorText(code) + detail)
+    , m_code(code)
+{
+}
+
 TextFile::TextFile(std::size_t bufferSize)
     : m_buf((bufferSize ? bufferSize : 1) + kPad)
     , m_cap(bufferSize ? bufferSize : 1)
@@ -468,6 +474,9 @@ void TextFile::close()
             m_replace.abandon();
         else if (const int err = m_replace.commit(); err != 0)
             code = ioCodeFromErrno(err);
+        // A name the replacement could not take away again is the user's to remove.
+        if (code != 0 && !m_replace.leftBehind().empty())
+            throw EInOutError(code, " (left behind: " + m_replace.leftBehind() + ")");
     } else if (::close(fd) != 0 && code == 0 && errno != EINTR) {
         code = ioCodeFromErrno(errno);
     }

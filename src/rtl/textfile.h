@@ -18,6 +18,8 @@ class EInOutError : public std::runtime_error
 {
 public:
     explicit EInOutError(int code);
+    // The code's text followed by `detail`.
+    EInOutError(int code, const std::string& detail);
     int code() const noexcept { return m_code; }
 
 private:
