@@ -544,6 +544,9 @@ int ReplaceFile::putInPlace()
     }
     if (!holds(m_name, m_output))
         return EEXIST;
+    // Looked at again: a folder made append-only or immutable since the open would keep the temporary name.
+    if (!folderLetsNamesGo(m_dir))
+        return EPERM;
     std::string temp;
     int err = EEXIST;
     for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {

@@ -1,4 +1,5 @@
 #include "convert_road.h"
+#include "rtl/replacefile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -45,7 +46,46 @@ std::string xattrOf(const fs::path& p, const char* name)
     return n < 0 ? std::string("(none)") : std::string(value, static_cast<std::size_t>(n));
 }
 
+// The flags of a file or folder, or -1 where they cannot be read.
+int inodeFlags(const fs::path& p)
+{
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    int flags = -1;
+    if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0)
+        flags = -1;
+    if (fd >= 0)
+        ::close(fd);
+    return flags;
+}
+
+// Sets or clears `flags` on a file or folder; false with errno where this file system or user cannot.
+bool changeInodeFlags(const fs::path& p, int flags, bool on)
+{
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int now = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &now) == 0;
+    if (done) {
+        now = on ? now | flags : now & ~flags;
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &now) == 0;
+    }
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return done;
+}
+
 class ConvertOutputs;
+
+enum class Outcome {
+    converted,
+    // A plain open refuses this output, before any record is converted.
+    refused,
+    // Another file took the output's name while the records were converted: it stays, and the conversion ends
+    // with the run-time's error instead of claiming the output.
+    nameTaken,
+};
 
 struct OutputKind {
     const char* name;
@@ -53,8 +93,7 @@ struct OutputKind {
     std::string (*make)(ConvertOutputs& t, std::string& skip);
     // What must hold afterwards; `failed` for the conversion that a record ended.
     void (*check)(ConvertOutputs& t, bool failed);
-    // A plain open refuses this output, before any record is converted.
-    bool refused = false;
+    Outcome outcome = Outcome::converted;
 };
 
 void PrintTo(const OutputKind& kind, std::ostream* os)
@@ -66,6 +105,7 @@ class ConvertOutputs : public ConvertRoad, public ::testing::WithParamInterface<
 {
 public:
     fs::path at(const std::string& name) const { return dir / name; }
+    const fs::path& folderPath() const { return dir; }
     void put(const std::string& name, std::string_view bytes) { writeFile(name, bytes); }
     std::string content(const std::string& name) const { return readFile(path(name)); }
     std::vector<std::string> names() const { return folder(); }
@@ -111,6 +151,14 @@ public:
         ASSERT_EQ(out, path(name));
     }
 
+    // Runs once the conversion has opened its output, before any record is written.
+    void whenOpened(void (*step)(ConvertOutputs& t))
+    {
+        s_opened = this;
+        m_step = step;
+        rtl::ReplaceFile::afterOpen = [](const std::string&) { s_opened->m_step(*s_opened); };
+    }
+
     std::string received;
     fs::path appendOnly;
     fs::path bindMount;
@@ -126,24 +174,20 @@ protected:
     }
     void TearDown() override
     {
+        rtl::ReplaceFile::afterOpen = nullptr;
+        s_opened = nullptr;
         stopReader();
         ::umask(oldUmask);
-        if (!appendOnly.empty()) {
-            const int fd = ::open(appendOnly.c_str(), O_RDONLY | O_CLOEXEC);
-            int flags = 0;
-            if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-                flags &= ~FS_APPEND_FL;
-                ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-            }
-            if (fd >= 0)
-                ::close(fd);
-        }
+        if (!appendOnly.empty())
+            changeInodeFlags(appendOnly, FS_APPEND_FL, false);
         if (!bindMount.empty())
             ::umount2(bindMount.c_str(), MNT_DETACH);
         ConvertRoad::TearDown();
     }
 
 private:
+    static inline ConvertOutputs* s_opened = nullptr;
+    void (*m_step)(ConvertOutputs& t) = nullptr;
     std::thread m_reader;
     int m_fifo = -1;
 };
@@ -154,6 +198,19 @@ std::string oldFile(ConvertOutputs& t, const std::string& name, mode_t mode)
     ::chmod(t.at(name).c_str(), mode);
     return name;
 }
+
+const std::string kTheirs = "another program's file\n";
+
+// What another program does to the name meanwhile: removes what is there and writes a file of its own, which on
+// many file systems gets the number of the file just removed.
+void putTheirs(ConvertOutputs& t, const std::string& name)
+{
+    ::unlink(t.at(name).c_str());
+    t.put(name, kTheirs);
+}
+
+// Inode flags any owner may give a file.
+constexpr int kOwnerFlags = FS_NODUMP_FL | FS_NOATIME_FL | FS_SYNC_FL;
 
 const OutputKind kKinds[] = {
     { "new_file", [](ConvertOutputs&, std::string&) { return std::string("output.csv"); },
@@ -330,7 +387,78 @@ const OutputKind kKinds[] = {
             EXPECT_EQ(t.content("output.csv"), kOld);
             EXPECT_EQ(t.names(), (std::vector<std::string> { "input.csv", "output.csv" }));
         },
-        true },
+        Outcome::refused },
+    { "file_put_at_the_name_of_an_existing_output",
+        [](ConvertOutputs& t, std::string&) {
+            oldFile(t, "output.csv", 0640);
+            t.whenOpened([](ConvertOutputs& t) { putTheirs(t, "output.csv"); });
+            return std::string("output.csv");
+        },
+        [](ConvertOutputs& t, bool) {
+            EXPECT_EQ(t.content("output.csv"), kTheirs);
+            EXPECT_EQ(t.names(), (std::vector<std::string> { "input.csv", "output.csv" }));
+        },
+        Outcome::nameTaken },
+    { "file_put_at_the_name_of_a_missing_output",
+        [](ConvertOutputs& t, std::string&) {
+            t.whenOpened([](ConvertOutputs& t) { t.put("output.csv", kTheirs); });
+            return std::string("output.csv");
+        },
+        [](ConvertOutputs& t, bool) {
+            EXPECT_EQ(t.content("output.csv"), kTheirs);
+            EXPECT_EQ(t.names(), (std::vector<std::string> { "input.csv", "output.csv" }));
+        },
+        Outcome::nameTaken },
+    // The conversion makes the file a dangling link leads to; one that another program puts there instead is
+    // not this program's to remove.
+    { "file_put_where_a_dangling_link_leads",
+        [](ConvertOutputs& t, std::string&) {
+            fs::create_symlink("made.csv", t.at("output.csv"));
+            t.whenOpened([](ConvertOutputs& t) { putTheirs(t, "made.csv"); });
+            return std::string("output.csv");
+        },
+        [](ConvertOutputs& t, bool) {
+            EXPECT_TRUE(fs::is_symlink(t.at("output.csv")));
+            EXPECT_EQ(t.content("made.csv"), kTheirs);
+            EXPECT_EQ(t.names(), (std::vector<std::string> { "input.csv", "made.csv", "output.csv" }));
+        },
+        Outcome::nameTaken },
+    // A folder that lets no name go would keep a temporary one for good: the file is written in place.
+    { "file_in_an_append_only_folder",
+        [](ConvertOutputs& t, std::string& skip) {
+            oldFile(t, "output.csv", 0640);
+            t.inode = statOf(t.at("output.csv")).st_ino;
+            if (!changeInodeFlags(t.folderPath(), FS_APPEND_FL, true)) {
+                skip = std::string("cannot make a folder append-only here: ") + std::strerror(errno);
+                return std::string();
+            }
+            t.appendOnly = t.folderPath();
+            return std::string("output.csv");
+        },
+        [](ConvertOutputs& t, bool failed) {
+            EXPECT_EQ(t.content("output.csv"), failed ? kConvertedBeforeTheFailure : kConverted);
+            EXPECT_EQ(statOf(t.at("output.csv")).st_ino, t.inode);
+            EXPECT_EQ(t.names(), (std::vector<std::string> { "input.csv", "output.csv" }));
+        } },
+    { "file_with_inode_flags",
+        [](ConvertOutputs& t, std::string& skip) {
+            oldFile(t, "output.csv", 0640);
+            if (!changeInodeFlags(t.at("output.csv"), kOwnerFlags, true)) {
+                skip = std::string("cannot set inode flags here: ") + std::strerror(errno);
+                return std::string();
+            }
+            t.inode = statOf(t.at("output.csv")).st_ino;
+            return std::string("output.csv");
+        },
+        [](ConvertOutputs& t, bool failed) {
+            EXPECT_EQ(t.content("output.csv"), failed ? kOld : kConverted);
+            EXPECT_EQ(inodeFlags(t.at("output.csv")) & kOwnerFlags, kOwnerFlags);
+            if (!failed) {
+                EXPECT_NE(statOf(t.at("output.csv")).st_ino, t.inode) << "expected to be replaced whole";
+            }
+            EXPECT_EQ(statOf(t.at("output.csv")).st_mode & 07777, 0640u);
+            EXPECT_EQ(t.names(), (std::vector<std::string> { "input.csv", "output.csv" }));
+        } },
 };
 
 TEST_P(ConvertOutputs, SuccessfulConversionLeavesWhatAPlainOverwriteLeaves)
@@ -340,13 +468,22 @@ TEST_P(ConvertOutputs, SuccessfulConversionLeavesWhatAPlainOverwriteLeaves)
     if (IsSkipped() || HasFatalFailure())
         return;
     convert();
-    if (GetParam().refused) {
+    switch (GetParam().outcome) {
+    case Outcome::converted:
+        EXPECT_EQ(lastMessage(), QStringLiteral("Converted 2 records"));
+        EXPECT_TRUE(dialogs.exceptions.empty());
+        break;
+    case Outcome::refused:
         EXPECT_EQ(lastMessage(), QStringLiteral("Output csv file open failed for: ") + out);
         EXPECT_TRUE(w->swStep4->visible());
-    } else {
-        EXPECT_EQ(lastMessage(), QStringLiteral("Converted 2 records"));
+        EXPECT_TRUE(dialogs.exceptions.empty());
+        break;
+    case Outcome::nameTaken:
+        EXPECT_NE(lastMessage(), QStringLiteral("Converted 2 records"));
+        EXPECT_EQ(dialogs.exceptions, (std::vector<QString> { QStringLiteral("Access denied") }));
+        EXPECT_TRUE(w->swStep4->visible());
+        break;
     }
-    EXPECT_TRUE(dialogs.exceptions.empty());
     GetParam().check(*this, false);
 }
 
@@ -358,7 +495,7 @@ TEST_P(ConvertOutputs, ConversionEndedByARecordLeavesWhatAPlainOverwriteLeaves)
         return;
     writeFile("input.csv", kFailing);
     convert();
-    if (GetParam().refused) {
+    if (GetParam().outcome == Outcome::refused) {
         EXPECT_EQ(lastMessage(), QStringLiteral("Output csv file open failed for: ") + out);
         EXPECT_TRUE(dialogs.exceptions.empty());
     } else {
