@@ -542,8 +542,6 @@ int ReplaceFile::putInPlace()
             syncFolder(m_dir);
         return err;
     }
-    if (!holds(m_name, m_output))
-        return EEXIST;
     // Looked at again: a folder made append-only or immutable since the open would keep the temporary name.
     if (!folderLetsNamesGo(m_dir))
         return EPERM;

@@ -1,10 +1,14 @@
 #include "rtl/textfile.h"
 #include "tempdir.h"
 
+#include <fcntl.h>
 #include <fstream>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sstream>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -173,5 +177,135 @@ TEST(ReliabilityReplace, SetIdBitsOfAnOwnFileFollowThePlainWrite)
     });
     EXPECT_EQ(code, 0) << "21 to 24: the mode differs for the 1st to 4th set-ID mode";
 }
+
+struct SetIdCase {
+    const char* name;
+    mode_t mode;
+    // The mode the new content must have.
+    mode_t expected;
+};
+
+// A write drops set-ID bits unless the writer holds CAP_FSETID in the first user namespace. Inside a user
+// namespace of the user's own (as `unshare -r` makes one) the process holds every capability, but only for that
+// namespace: a replaced file must lose its bits as the written one does.
+const SetIdCase kSetIdCases[] = {
+    { "set_user_id_in_a_user_namespace", 04755, 0755 },
+    { "set_group_id_in_a_user_namespace", 02755, 0755 },
+    { "set_user_and_group_id_in_a_user_namespace", 06755, 0755 },
+    { "set_group_id_without_group_execute_in_a_user_namespace", 02745, 02745 },
+};
+
+constexpr uid_t kNobody = 65534;
+
+bool writeProcFile(const char* file, const std::string& text)
+{
+    const int fd = open(file, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool done = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(fd);
+    return done;
+}
+
+// Runs `body` in a child process as user nobody with no supplementary group, inside a user namespace of its
+// own. 77 comes back when this machine does not permit that namespace.
+template <typename Body> int inOwnUserNamespace(Body body)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return 97;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        unsigned char result = 99;
+        if (setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0) {
+            // The change of user made /proc/self root's; the namespace maps are written there.
+            prctl(PR_SET_DUMPABLE, 1);
+            result = unshare(CLONE_NEWUSER) == 0 && writeProcFile("/proc/self/setgroups", "deny")
+                    && writeProcFile("/proc/self/uid_map", "0 65534 1")
+                    && writeProcFile("/proc/self/gid_map", "0 65534 1")
+                ? 0
+                : 77;
+            if (result == 0)
+                result = static_cast<unsigned char>(body());
+        }
+        (void)!write(fds[1], &result, 1);
+        _exit(0);
+    }
+    close(fds[1]);
+    unsigned char result = 98;
+    if (read(fds[0], &result, 1) != 1)
+        result = 98;
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return result;
+}
+
+void PrintTo(const SetIdCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ReliabilitySetId : public ::testing::TestWithParam<SetIdCase>
+{
+};
+
+TEST_P(ReliabilitySetId, ReplacedFileKeepsNoSetIdBitThatAPlainWriteDrops)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to hand the files to another user";
+    const SetIdCase& c = GetParam();
+    rtltest::TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    const std::string plain = dir.file("plain.csv");
+    const std::string replaced = dir.file("replaced.csv");
+    const std::string abandoned = dir.file("abandoned.csv");
+    for (const std::string& p : { plain, replaced, abandoned }) {
+        std::ofstream(p) << "old\n";
+        ASSERT_EQ(chown(p.c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(chmod(p.c_str(), c.mode), 0);
+    }
+
+    const int code = inOwnUserNamespace([&] {
+        // The plain write: what a shell's redirection does.
+        const int fd = open(plain.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd < 0 || write(fd, "new\n", 4) != 4)
+            return 10;
+        close(fd);
+        rtl::TextFile file;
+        if (file.openReplaceBytes(replaced) != 0)
+            return 11;
+        file.writeLine("new");
+        file.close();
+        // A conversion that a record ends releases its output without closing it.
+        rtl::TextFile ended;
+        if (ended.openReplaceBytes(abandoned) != 0)
+            return 12;
+        ended.writeLine("half");
+        ended.discard();
+        return 0;
+    });
+    if (code == 77)
+        GTEST_SKIP() << "this machine does not let an ordinary user make a user namespace";
+    ASSERT_EQ(code, 0) << "10: the plain write failed; 11, 12: the replacement could not be opened";
+    struct stat sp;
+    struct stat sr;
+    struct stat sa;
+    ASSERT_EQ(stat(plain.c_str(), &sp), 0);
+    ASSERT_EQ(stat(replaced.c_str(), &sr), 0);
+    ASSERT_EQ(stat(abandoned.c_str(), &sa), 0);
+    EXPECT_EQ(contents(replaced), "new\n");
+    EXPECT_EQ(sr.st_mode & 07777, c.expected);
+    EXPECT_EQ(sr.st_mode & 07777 & ~sp.st_mode, 0u) << "kept a bit the plain write dropped";
+    EXPECT_EQ(sr.st_uid, kNobody);
+    // The ended conversion leaves the old output whole.
+    EXPECT_EQ(contents(abandoned), "old\n");
+    EXPECT_EQ(sa.st_mode & 07777, c.mode);
+    EXPECT_EQ(dir.names(), (std::set<std::string> { "abandoned.csv", "plain.csv", "replaced.csv" }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ReliabilitySetId, ::testing::ValuesIn(kSetIdCases),
+    [](const ::testing::TestParamInfo<SetIdCase>& info) { return std::string(info.param.name); });
 
 } // namespace

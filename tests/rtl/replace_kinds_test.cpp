@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <linux/fs.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -171,5 +174,124 @@ TEST(ReplaceAttributes, ExtendedAttributesAreKeptAndFileCapabilitiesDropped)
             << "new content kept the capability";
     }
 }
+
+// Sets or clears `flag` on a folder; false with errno where this file system or user cannot.
+bool changeFolderFlag(const std::string& folder, int flag, bool on)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? flags | flag : flags & ~flag;
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return done;
+}
+
+std::string contentOf(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 ? rtltest::readBytes(path) : std::string("(none)");
+}
+
+struct FolderFlagCase {
+    const char* name;
+    int flag;
+    bool outputExists;
+    // The folder gets the flag only once the output is open, as another program may do meanwhile.
+    bool duringConversion;
+    // The output after a close, or nullptr when the close must fail and leave the old output.
+    const char* closed;
+    // The output after a conversion that ended before its close.
+    const char* ended;
+};
+
+void PrintTo(const FolderFlagCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// A folder that keeps its names (append-only) or takes no new ones (immutable) would keep a temporary name for
+// good: an existing output is written in place there, as a plain open writes it, and the folder is left with no
+// name it did not have. A missing output may still be added to an append-only folder.
+const FolderFlagCase kFolderFlagCases[] = {
+    { "existing_output_in_an_append_only_folder", FS_APPEND_FL, true, false, "new\n", "half\n" },
+    { "existing_output_in_an_immutable_folder", FS_IMMUTABLE_FL, true, false, "new\n", "half\n" },
+    { "missing_output_in_an_append_only_folder", FS_APPEND_FL, false, false, "new\n", "(none)" },
+    { "folder_made_append_only_during_the_conversion", FS_APPEND_FL, true, true, nullptr, "old\n" },
+};
+
+class ReplaceInFlaggedFolder : public ::testing::TestWithParam<FolderFlagCase>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam().outputExists) {
+            rtltest::writeBytes(target(), "old\n");
+            inode = statOf(target()).st_ino;
+        }
+        s_folder = dir.path();
+        s_flag = GetParam().flag;
+        if (GetParam().duringConversion) {
+            rtl::ReplaceFile::afterOpen = [](const std::string&) { changeFolderFlag(s_folder, s_flag, true); };
+            if (!changeFolderFlag(dir.path(), s_flag, true) || !changeFolderFlag(dir.path(), s_flag, false))
+                GTEST_SKIP() << "cannot set folder flags here: " << std::strerror(errno);
+        } else if (!changeFolderFlag(dir.path(), s_flag, true)) {
+            GTEST_SKIP() << "cannot set folder flags here: " << std::strerror(errno);
+        }
+    }
+    void TearDown() override
+    {
+        rtl::ReplaceFile::afterOpen = nullptr;
+        changeFolderFlag(dir.path(), GetParam().flag, false);
+    }
+    std::string target() const { return dir.file("output.csv"); }
+    std::set<std::string> names(const char* content) const
+    {
+        return std::string(content) == "(none)" ? std::set<std::string> {} : std::set<std::string> { "output.csv" };
+    }
+
+    static inline std::string s_folder;
+    static inline int s_flag = 0;
+    TempDir dir;
+    ino_t inode = 0;
+};
+
+TEST_P(ReplaceInFlaggedFolder, ClosedConversionLeavesNoNameBehind)
+{
+    TextFile f;
+    ASSERT_EQ(f.openReplaceBytes(target()), 0);
+    f.writeLine("new");
+    if (GetParam().closed) {
+        f.close();
+        EXPECT_EQ(contentOf(target()), GetParam().closed);
+    } else {
+        EXPECT_THROW(f.close(), EInOutError);
+        EXPECT_EQ(contentOf(target()), "old\n");
+    }
+    if (GetParam().outputExists) {
+        EXPECT_EQ(statOf(target()).st_ino, inode) << "a name of the folder changed";
+    }
+    EXPECT_EQ(dir.names(), std::set<std::string> { "output.csv" });
+}
+
+TEST_P(ReplaceInFlaggedFolder, EndedConversionLeavesNoNameBehind)
+{
+    {
+        TextFile f;
+        ASSERT_EQ(f.openReplaceBytes(target()), 0);
+        f.writeLine("half");
+    }
+    EXPECT_EQ(contentOf(target()), GetParam().ended);
+    EXPECT_EQ(dir.names(), names(GetParam().ended));
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, ReplaceInFlaggedFolder, ::testing::ValuesIn(kFolderFlagCases),
+    [](const ::testing::TestParamInfo<FolderFlagCase>& info) { return std::string(info.param.name); });
 
 } // namespace
