@@ -1,13 +1,17 @@
 #include "rtl/textfile.h"
 #include "tempdir.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <sched.h>
 #include <sstream>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -307,5 +311,67 @@ TEST_P(ReliabilitySetId, ReplacedFileKeepsNoSetIdBitThatAPlainWriteDrops)
 
 INSTANTIATE_TEST_SUITE_P(Modes, ReliabilitySetId, ::testing::ValuesIn(kSetIdCases),
     [](const ::testing::TestParamInfo<SetIdCase>& info) { return std::string(info.param.name); });
+
+int flagsOf(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int flags = -1;
+    if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0)
+        flags = -1;
+    if (fd >= 0)
+        close(fd);
+    return flags;
+}
+
+// Data journalling (chattr +j) needs CAP_SYS_RESOURCE: a user's own file that root gave it cannot hand it on
+// to a new file, so the file is written in place, as a plain write does, and keeps the flag.
+TEST(ReliabilityReplace, InodeFlagTheUserCannotGiveKeepsTheFileWrittenInPlace)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the flag";
+    rtltest::TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    const std::string closed = dir.file("closed.csv");
+    const std::string ended = dir.file("ended.csv");
+    for (const std::string& p : { closed, ended }) {
+        std::ofstream(p) << "old\n";
+        ASSERT_EQ(chown(p.c_str(), kNobody, kNobody), 0);
+        const int fd = open(p.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        int flags = 0;
+        const bool set = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0
+            && (flags |= FS_JOURNAL_DATA_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+        const int err = errno;
+        close(fd);
+        if (!set)
+            GTEST_SKIP() << "cannot set data journalling here (it needs CAP_SYS_RESOURCE and ext4): "
+                         << std::strerror(err);
+    }
+    struct stat before;
+    ASSERT_EQ(stat(closed.c_str(), &before), 0);
+
+    const int code = asOrdinaryUser([&] {
+        rtl::TextFile file;
+        if (file.openReplaceBytes(closed) != 0)
+            return 10;
+        file.writeLine("new");
+        file.close();
+        rtl::TextFile half;
+        if (half.openReplaceBytes(ended) != 0)
+            return 11;
+        half.writeLine("half");
+        half.discard();
+        return 0;
+    });
+    EXPECT_EQ(code, 0) << "10, 11: the open was refused";
+    struct stat after;
+    ASSERT_EQ(stat(closed.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(contents(closed), "new\n");
+    EXPECT_EQ(contents(ended), "half\n");
+    EXPECT_NE(flagsOf(closed) & FS_JOURNAL_DATA_FL, 0);
+    EXPECT_NE(flagsOf(ended) & FS_JOURNAL_DATA_FL, 0);
+    EXPECT_EQ(dir.names(), (std::set<std::string> { "closed.csv", "ended.csv" }));
+}
 
 } // namespace

@@ -1,10 +1,15 @@
 #include "rtl/textfile.h"
 #include "tempdir.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using rtl::EInOutError;
 using rtl::TextFile;
@@ -123,6 +128,44 @@ TEST_F(ReplaceTest, TargetMayBeReadWhileItsReplacementIsWritten)
     in.close();
     out.close();
     EXPECT_EQ(rtltest::readBytes(target()), "old!\n");
+}
+
+// The old output stays whole until the new one is complete, so both need room at once: an output that fits
+// only in the place of the old one fails with "Disk Full" and leaves the old one, where a plain overwrite fits.
+TEST(ReplaceSpace, OutputThatFitsOnlyInPlaceOfTheOldFailsAndKeepsTheOld)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    TempDir dir;
+    const std::string small = dir.file("small");
+    ASSERT_EQ(::mkdir(small.c_str(), 0755), 0);
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    struct Unmount {
+        std::string where;
+        ~Unmount() { ::umount2(where.c_str(), MNT_DETACH); }
+    } unmount { small };
+    const std::string target = small + "/output.csv";
+    const std::string old(40 * 1024 - 1, 'o');
+    const std::string line(40 * 1024 - 1, 'n');
+    rtltest::writeBytes(target, old + "\n");
+
+    TextFile f;
+    ASSERT_EQ(f.openReplaceBytes(target), 0);
+    try {
+        f.writeLine(line);
+        f.close();
+        ADD_FAILURE() << "the new output fitted beside the old one";
+    } catch (const EInOutError& e) {
+        EXPECT_STREQ(e.what(), "Disk Full");
+    }
+    EXPECT_EQ(rtltest::readBytes(target), old + "\n");
+
+    const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::string bytes = line + "\n";
+    EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())) << "a plain overwrite fits";
+    ::close(fd);
 }
 
 class SameFileTest : public ::testing::Test
