@@ -1,3 +1,4 @@
+#include "../support/inode_flags.h"
 #include "rtl/textfile.h"
 #include "tempdir.h"
 
@@ -33,9 +34,10 @@ std::string contents(const std::string& file)
     return s.str();
 }
 
-// Runs `body` in a child process as an ordinary user, since permission bits do not stop root. The result comes
-// back through a pipe: the child's exit code belongs to whatever tool the tests run under.
-template <typename Body> int asOrdinaryUser(Body body)
+// Runs `body` in a child process once `enter` has made it the user the test needs, and gives back what `body`
+// returned, or what `enter` did when it failed. The result comes back through a pipe: the child's exit code
+// belongs to whatever tool the tests run under.
+template <typename Enter, typename Body> int inChild(Enter enter, Body body)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -43,8 +45,8 @@ template <typename Body> int asOrdinaryUser(Body body)
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        unsigned char result = 99;
-        if (geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0))
+        auto result = static_cast<unsigned char>(enter());
+        if (result == 0)
             result = static_cast<unsigned char>(body());
         (void)!write(fds[1], &result, 1);
         _exit(0);
@@ -57,6 +59,12 @@ template <typename Body> int asOrdinaryUser(Body body)
     int status = 0;
     waitpid(pid, &status, 0);
     return result;
+}
+
+// As an ordinary user, since permission bits do not stop root.
+template <typename Body> int asOrdinaryUser(Body body)
+{
+    return inChild([] { return geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0) ? 0 : 99; }, body);
 }
 
 // A file its owner made read-only must stay as it is: replacing it is as much a write as truncating it, even
@@ -182,6 +190,23 @@ TEST(ReliabilityReplace, SetIdBitsOfAnOwnFileFollowThePlainWrite)
     EXPECT_EQ(code, 0) << "21 to 24: the mode differs for the 1st to 4th set-ID mode";
 }
 
+// Writes "new" to `closed` and closes it, and "half" to `ended`, which is then released as a conversion that a
+// record ends releases its output; 0, or 11 or 12 when the one or the other cannot be opened.
+int convertClosedAndEnded(const std::string& closed, const std::string& ended)
+{
+    rtl::TextFile file;
+    if (file.openReplaceBytes(closed) != 0)
+        return 11;
+    file.writeLine("new");
+    file.close();
+    rtl::TextFile half;
+    if (half.openReplaceBytes(ended) != 0)
+        return 12;
+    half.writeLine("half");
+    half.discard();
+    return 0;
+}
+
 struct SetIdCase {
     const char* name;
     mode_t mode;
@@ -211,39 +236,23 @@ bool writeProcFile(const char* file, const std::string& text)
     return done;
 }
 
-// Runs `body` in a child process as user nobody with no supplementary group, inside a user namespace of its
-// own. 77 comes back when this machine does not permit that namespace.
+// As user nobody with no supplementary group, inside a user namespace of its own; 77 comes back when this
+// machine does not permit that namespace.
 template <typename Body> int inOwnUserNamespace(Body body)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return 97;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        unsigned char result = 99;
-        if (setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0) {
+    return inChild(
+        [] {
+            if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)
+                return 99;
             // The change of user made /proc/self root's; the namespace maps are written there.
             prctl(PR_SET_DUMPABLE, 1);
-            result = unshare(CLONE_NEWUSER) == 0 && writeProcFile("/proc/self/setgroups", "deny")
+            return unshare(CLONE_NEWUSER) == 0 && writeProcFile("/proc/self/setgroups", "deny")
                     && writeProcFile("/proc/self/uid_map", "0 65534 1")
                     && writeProcFile("/proc/self/gid_map", "0 65534 1")
                 ? 0
                 : 77;
-            if (result == 0)
-                result = static_cast<unsigned char>(body());
-        }
-        (void)!write(fds[1], &result, 1);
-        _exit(0);
-    }
-    close(fds[1]);
-    unsigned char result = 98;
-    if (read(fds[0], &result, 1) != 1)
-        result = 98;
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return result;
+        },
+        body);
 }
 
 void PrintTo(const SetIdCase& c, std::ostream* os)
@@ -277,18 +286,7 @@ TEST_P(ReliabilitySetId, ReplacedFileKeepsNoSetIdBitThatAPlainWriteDrops)
         if (fd < 0 || write(fd, "new\n", 4) != 4)
             return 10;
         close(fd);
-        rtl::TextFile file;
-        if (file.openReplaceBytes(replaced) != 0)
-            return 11;
-        file.writeLine("new");
-        file.close();
-        // A conversion that a record ends releases its output without closing it.
-        rtl::TextFile ended;
-        if (ended.openReplaceBytes(abandoned) != 0)
-            return 12;
-        ended.writeLine("half");
-        ended.discard();
-        return 0;
+        return convertClosedAndEnded(replaced, abandoned);
     });
     if (code == 77)
         GTEST_SKIP() << "this machine does not let an ordinary user make a user namespace";
@@ -312,17 +310,6 @@ TEST_P(ReliabilitySetId, ReplacedFileKeepsNoSetIdBitThatAPlainWriteDrops)
 INSTANTIATE_TEST_SUITE_P(Modes, ReliabilitySetId, ::testing::ValuesIn(kSetIdCases),
     [](const ::testing::TestParamInfo<SetIdCase>& info) { return std::string(info.param.name); });
 
-int flagsOf(const std::string& path)
-{
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    int flags = -1;
-    if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0)
-        flags = -1;
-    if (fd >= 0)
-        close(fd);
-    return flags;
-}
-
 // Data journalling (chattr +j) needs CAP_SYS_RESOURCE: a user's own file that root gave it cannot hand it on
 // to a new file, so the file is written in place, as a plain write does, and keeps the flag.
 TEST(ReliabilityReplace, InodeFlagTheUserCannotGiveKeepsTheFileWrittenInPlace)
@@ -336,41 +323,22 @@ TEST(ReliabilityReplace, InodeFlagTheUserCannotGiveKeepsTheFileWrittenInPlace)
     for (const std::string& p : { closed, ended }) {
         std::ofstream(p) << "old\n";
         ASSERT_EQ(chown(p.c_str(), kNobody, kNobody), 0);
-        const int fd = open(p.c_str(), O_RDONLY | O_CLOEXEC);
-        ASSERT_GE(fd, 0);
-        int flags = 0;
-        const bool set = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0
-            && (flags |= FS_JOURNAL_DATA_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
-        const int err = errno;
-        close(fd);
-        if (!set)
+        if (!changeInodeFlags(p, FS_JOURNAL_DATA_FL, true))
             GTEST_SKIP() << "cannot set data journalling here (it needs CAP_SYS_RESOURCE and ext4): "
-                         << std::strerror(err);
+                         << std::strerror(errno);
     }
     struct stat before;
     ASSERT_EQ(stat(closed.c_str(), &before), 0);
 
-    const int code = asOrdinaryUser([&] {
-        rtl::TextFile file;
-        if (file.openReplaceBytes(closed) != 0)
-            return 10;
-        file.writeLine("new");
-        file.close();
-        rtl::TextFile half;
-        if (half.openReplaceBytes(ended) != 0)
-            return 11;
-        half.writeLine("half");
-        half.discard();
-        return 0;
-    });
-    EXPECT_EQ(code, 0) << "10, 11: the open was refused";
+    const int code = asOrdinaryUser([&] { return convertClosedAndEnded(closed, ended); });
+    EXPECT_EQ(code, 0) << "11, 12: the open was refused";
     struct stat after;
     ASSERT_EQ(stat(closed.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(contents(closed), "new\n");
     EXPECT_EQ(contents(ended), "half\n");
-    EXPECT_NE(flagsOf(closed) & FS_JOURNAL_DATA_FL, 0);
-    EXPECT_NE(flagsOf(ended) & FS_JOURNAL_DATA_FL, 0);
+    EXPECT_NE(inodeFlags(closed) & FS_JOURNAL_DATA_FL, 0);
+    EXPECT_NE(inodeFlags(ended) & FS_JOURNAL_DATA_FL, 0);
     EXPECT_EQ(dir.names(), (std::set<std::string> { "closed.csv", "ended.csv" }));
 }
 

@@ -1,3 +1,4 @@
+#include "../support/inode_flags.h"
 #include "rtl/textfile.h"
 #include "tempdir.h"
 
@@ -175,24 +176,6 @@ TEST(ReplaceAttributes, ExtendedAttributesAreKeptAndFileCapabilitiesDropped)
     }
 }
 
-// Sets or clears `flag` on a folder; false with errno where this file system or user cannot.
-bool changeFolderFlag(const std::string& folder, int flag, bool on)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-        flags = on ? flags | flag : flags & ~flag;
-        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    const int err = errno;
-    ::close(fd);
-    errno = err;
-    return done;
-}
-
 std::string contentOf(const std::string& path)
 {
     struct stat st;
@@ -238,17 +221,17 @@ protected:
         s_folder = dir.path();
         s_flag = GetParam().flag;
         if (GetParam().duringConversion) {
-            rtl::ReplaceFile::afterOpen = [](const std::string&) { changeFolderFlag(s_folder, s_flag, true); };
-            if (!changeFolderFlag(dir.path(), s_flag, true) || !changeFolderFlag(dir.path(), s_flag, false))
+            rtl::ReplaceFile::afterOpen = [](const std::string&) { changeInodeFlags(s_folder, s_flag, true); };
+            if (!changeInodeFlags(dir.path(), s_flag, true) || !changeInodeFlags(dir.path(), s_flag, false))
                 GTEST_SKIP() << "cannot set folder flags here: " << std::strerror(errno);
-        } else if (!changeFolderFlag(dir.path(), s_flag, true)) {
+        } else if (!changeInodeFlags(dir.path(), s_flag, true)) {
             GTEST_SKIP() << "cannot set folder flags here: " << std::strerror(errno);
         }
     }
     void TearDown() override
     {
         rtl::ReplaceFile::afterOpen = nullptr;
-        changeFolderFlag(dir.path(), GetParam().flag, false);
+        changeInodeFlags(dir.path(), GetParam().flag, false);
     }
     std::string target() const { return dir.file("output.csv"); }
     std::set<std::string> names(const char* content) const

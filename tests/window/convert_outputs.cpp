@@ -1,4 +1,5 @@
 #include "convert_road.h"
+#include "inode_flags.h"
 #include "rtl/replacefile.h"
 
 #include <cerrno>
@@ -44,36 +45,6 @@ std::string xattrOf(const fs::path& p, const char* name)
     char value[64];
     const ssize_t n = ::getxattr(p.c_str(), name, value, sizeof value);
     return n < 0 ? std::string("(none)") : std::string(value, static_cast<std::size_t>(n));
-}
-
-// The flags of a file or folder, or -1 where they cannot be read.
-int inodeFlags(const fs::path& p)
-{
-    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-    int flags = -1;
-    if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0)
-        flags = -1;
-    if (fd >= 0)
-        ::close(fd);
-    return flags;
-}
-
-// Sets or clears `flags` on a file or folder; false with errno where this file system or user cannot.
-bool changeInodeFlags(const fs::path& p, int flags, bool on)
-{
-    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int now = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &now) == 0;
-    if (done) {
-        now = on ? now | flags : now & ~flags;
-        done = ::ioctl(fd, FS_IOC_SETFLAGS, &now) == 0;
-    }
-    const int err = errno;
-    ::close(fd);
-    errno = err;
-    return done;
 }
 
 class ConvertOutputs;
@@ -370,13 +341,7 @@ const OutputKind kKinds[] = {
     { "append_only_file",
         [](ConvertOutputs& t, std::string& skip) {
             oldFile(t, "output.csv", 0640);
-            const int fd = ::open(t.at("output.csv").c_str(), O_RDONLY | O_CLOEXEC);
-            int flags = 0;
-            const bool set = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0
-                && (flags |= FS_APPEND_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
-            if (fd >= 0)
-                ::close(fd);
-            if (!set) {
+            if (!changeInodeFlags(t.at("output.csv"), FS_APPEND_FL, true)) {
                 skip = std::string("cannot make a file append-only here: ") + std::strerror(errno);
                 return std::string();
             }
