@@ -135,6 +135,7 @@ public:
     fs::path bindMount;
     mode_t oldUmask = 0;
     ino_t inode = 0;
+    mode_t plainMode = 0;
     bool hasXattr = false;
 
 protected:
@@ -229,19 +230,29 @@ const OutputKind kKinds[] = {
                 skip = "only root can convert onto another user's file";
                 return std::string();
             }
-            oldFile(t, "output.csv", 0755);
-            EXPECT_EQ(::chown(t.at("output.csv").c_str(), kOther, kOther), 0);
-            EXPECT_EQ(::chmod(t.at("output.csv").c_str(), 04755), 0);
+            for (const char* name : { "plain.csv", "output.csv" }) {
+                oldFile(t, name, 0755);
+                EXPECT_EQ(::chown(t.at(name).c_str(), kOther, kOther), 0);
+                EXPECT_EQ(::chmod(t.at(name).c_str(), 04755), 0);
+            }
+            // What a plain overwrite by this process leaves: root keeps the bit only where it holds CAP_FSETID
+            // outside any user namespace.
+            const int fd = ::open(t.at("plain.csv").c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            EXPECT_GE(fd, 0);
+            if (fd >= 0)
+                ::close(fd);
+            t.plainMode = statOf(t.at("plain.csv")).st_mode & 07777;
+            ::unlink(t.at("plain.csv").c_str());
             return std::string("output.csv");
         },
         [](ConvertOutputs& t, bool failed) {
             const struct stat st = statOf(t.at("output.csv"));
             EXPECT_EQ(t.content("output.csv"), failed ? kOld : kConverted);
             EXPECT_FALSE(st.st_uid == 0 && (st.st_mode & (S_ISUID | S_ISGID))) << "a set-ID file of root";
-            // As a plain overwrite by root leaves it: the user's own set-user-ID file.
+            // As a plain overwrite by root leaves it: the user's own file, set-user-ID where root may keep that.
             EXPECT_EQ(st.st_uid, kOther);
             EXPECT_EQ(st.st_gid, kOther);
-            EXPECT_EQ(st.st_mode & 07777, 04755u);
+            EXPECT_EQ(st.st_mode & 07777, failed ? 04755u : t.plainMode);
         } },
     { "hard_link",
         [](ConvertOutputs& t, std::string&) {
