@@ -55,7 +55,8 @@ public:
     // Opens `path` for writing as a plain overwrite would, refusing what that refuses, without truncating yet
     // (see ReplaceFile). Where the lines go to a new file, a successful close() puts it in place of `path` and
     // a failed close(), or destruction without close(), leaves `path` as it was; a file written in place keeps
-    // what reached it, and a file the open created is removed again.
+    // what reached it, and a file the open created is removed again. A temporary name that the close could not
+    // remove again is named in the error's text.
     int openReplace(std::u16string_view path);
     // The same with a path that is already bytes; an empty path names no file.
     int openReplaceBytes(const std::string& path);
