@@ -32,7 +32,7 @@ public:
         }
         enterSlow(fields);
     }
-    // As many records of one field count at once.
+    // As many records of one field count at once, at least one.
     void enter(std::int32_t fields, std::int64_t records);
     const std::vector<Row>& rows() const noexcept { return m_rows; }
 
