@@ -215,6 +215,7 @@ namespace
     {
         std::fprintf(stderr,
             "usage: nodrell_bench --generate DIR MB\n"
+            "       nodrell_bench --generate-manylines DIR\n"
             "       nodrell_bench --memory CASE FILE\n"
             "       nodrell_bench [--data DIR] [--runs N] [--filter REGEX] [--screen] [--benchmark_* flags]\n");
         return 2;
@@ -278,6 +279,10 @@ int run(int argc, char** argv)
             if (i + 2 >= argc)
                 return usage();
             return generateData(argv[i + 1], std::strtol(argv[i + 2], nullptr, 10));
+        } else if (arg == "--generate-manylines") {
+            if (i + 1 >= argc)
+                return usage();
+            return generateManyLines(argv[i + 1]);
         } else if (arg == "--memory") {
             if (i + 2 >= argc)
                 return usage();
@@ -317,6 +322,8 @@ int run(int argc, char** argv)
         const std::string path = dataDir + "/" + c.fileKey + ".csv";
         const std::uint64_t size = fileSize(path);
         if (size == 0) {
+            if (c.fileKey == kManyLinesKey)
+                continue;
             std::printf("%s\tno data (%s)\t-\t-\n", c.name.c_str(), path.c_str());
             continue;
         }

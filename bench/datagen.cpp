@@ -369,4 +369,34 @@ int generateData(const std::string& dir, long mb)
     return 0;
 }
 
+int generateManyLines(const std::string& dir)
+{
+    ::mkdir(dir.c_str(), 0777);
+    const std::string path = dir + "/" + kManyLinesKey + ".csv";
+    if (exists(path))
+        return 0;
+    const std::uint64_t lines = (std::uint64_t(1) << 31) + 100;
+    std::fprintf(stderr, "generating %s (%.1f MB)\n", path.c_str(), static_cast<double>(2 * lines + 6) / 1e6);
+    try {
+        generate(path, 0, [lines](Writer& w, Rng&) {
+            w.buf() += "a\n";
+            // A million lines at a time: one append per line would cost more than the write.
+            std::string block;
+            for (int i = 0; i < 1000000; ++i)
+                block += "1\n";
+            std::uint64_t left = lines;
+            for (; left >= 1000000; left -= 1000000) {
+                w.buf() += block;
+                w.maybeFlush();
+            }
+            w.buf().append(block, 0, 2 * left);
+            w.buf() += "1,2\n";
+        });
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "nodrell_bench: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace nodrellbench

@@ -13,4 +13,9 @@ namespace nodrellbench
 // many fields). The content depends on nothing but the sizes.
 int generateData(const std::string& dir, long mb);
 
+// The file of more lines than a 32-bit count holds, made only when asked (4.3 GB): a header `a`, 2^31 + 100
+// lines `1`, then one line `1,2`. Its cases are left out of the table while it is missing.
+inline constexpr const char* kManyLinesKey = "manylines";
+int generateManyLines(const std::string& dir);
+
 } // namespace nodrellbench

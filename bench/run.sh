@@ -4,6 +4,7 @@
 #   BENCH_MB    size of the narrow file in MB (default 1000); the other files scale with it
 #   BENCH_RUNS  runs per case and per `wc -l`, the best counts (default 3)
 #   BENCH_DATA  where the data files live (default bench/data)
+#   BENCH_MANYLINES=1  also the case of more lines than 2^31 on a 4.3 GB file, made for the run and removed after it
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-build/release}"
@@ -20,6 +21,10 @@ if [ "$(cat "$data/.size" 2>/dev/null || true)" != "$mb" ]; then
 fi
 "$bin" --generate "$data" "$mb"
 echo "$mb" >"$data/.size"
+if [ "${BENCH_MANYLINES:-0}" = 1 ]; then
+    trap 'rm -f "$data/manylines.csv" "$data/manylines.csv.part"' EXIT
+    "$bin" --generate-manylines "$data"
+fi
 echo "# $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), BENCH_MB=$mb, best of $runs" >&2
 "$bin" --data "$data" --runs "$runs" "$@"
 # The window's cases draw on a real display: a private Xvfb, not listening on the network.

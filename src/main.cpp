@@ -8,7 +8,7 @@ tmainfo* mainfo = nullptr;
 bool BFILEISCLEAN = false;
 bool BLOADING = false;
 std::int32_t IHEADERCOLUMNS = 0;
-std::int32_t IRECORDS = 0;
+std::int64_t IRECORDS = 0;
 logic::ColumnMap COLUMNMAP;
 std::vector<std::int32_t>& ICOLUMNS = COLUMNMAP.columns;
 std::vector<std::string>& SCOLUMNS = COLUMNMAP.texts;

@@ -107,7 +107,7 @@ inline const std::string SDATEYMD = "yy/mm/dd";
 extern bool BFILEISCLEAN;
 extern bool BLOADING;
 extern std::int32_t IHEADERCOLUMNS;
-extern std::int32_t IRECORDS;
+extern std::int64_t IRECORDS;
 // The column map that Next builds and Convert reads; ICOLUMNS and SCOLUMNS are its two arrays.
 extern logic::ColumnMap COLUMNMAP;
 extern std::vector<std::int32_t>& ICOLUMNS;

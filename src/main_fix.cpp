@@ -15,12 +15,13 @@
 namespace
 {
 
+// The column holds field counts, which the check took from records of int fields.
 std::int32_t longestfieldcount(tk::twidgetgrid& table, tk::tintegeredit& fields)
 {
     std::int32_t longest = 0;
     for (int row = 0; row < table.rowcount(); ++row)
         if (fields.gridvalue(row) > longest)
-            longest = fields.gridvalue(row);
+            longest = static_cast<std::int32_t>(fields.gridvalue(row));
     return longest;
 }
 
@@ -68,8 +69,8 @@ void tmainfo::btnCloseOnExecute(QObject*)
     sgCSV->setrowcount(0);
     preparelisting(*sgRecords, iLongest);
 
-    // The first line always captions the listing, even in an empty file, and is never listed itself.
-    IRECORDS = 0;
+    // The first line always captions the listing, even in an empty file, and is never listed itself. Reading it
+    // starts IRECORDS again from 0.
     const rtl::TStringList& first = listing.firstLine();
     tk::tfixrow& header = sgRecords->fixrow(-2);
     for (int i = 0; i < first.Count(); ++i)

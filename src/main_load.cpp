@@ -59,7 +59,7 @@ void showCounts(tmainfo& form, const logic::FieldCounts& counts)
     form.wgFields->setrowcount(static_cast<int>(rows.size()));
     for (std::size_t i = 0; i < rows.size(); ++i) {
         form.ieFields->setgridvalue(static_cast<int>(i), rows[i].fields);
-        form.ieRecords->setgridvalue(static_cast<int>(i), static_cast<int>(rows[i].records));
+        form.ieRecords->setgridvalue(static_cast<int>(i), rows[i].records);
     }
 }
 
@@ -109,7 +109,7 @@ void tmainfo::LoadCSV(QObject*)
     if (check.firstRecordDone())
         showFirstRecord(*this, check.firstRecord(), headers);
     showCounts(*this, check.counts());
-    IRECORDS = static_cast<std::int32_t>(check.lines());
+    IRECORDS = check.lines();
     // A read error ends the load here, after what was read up to it is shown.
     check.rethrowError();
 

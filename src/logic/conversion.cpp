@@ -1,5 +1,6 @@
 #include "logic/conversion.h"
 
+#include "logic/countstart.h"
 #include "logic/homebank.h"
 #include "logic/outputline.h"
 #include "rtl/stringlist.h"
@@ -34,6 +35,7 @@ std::string RefusedDates::message() const
 Conversion::Conversion(const ConversionSettings& settings, const ColumnMap& map)
     : m_settings(settings)
     , m_map(map)
+    , m_lines(CountStart::lines())
 {
 }
 
@@ -63,7 +65,7 @@ void Conversion::convert(rtl::TextFile& input, rtl::TextFile& output)
     record.Delimiter = s.inputDelimiter;
     record.QuoteChar = '"';
     record.FindSpecial = true;
-    std::int64_t lineNumber = 0;
+    std::int64_t lineNumber = CountStart::lines();
 
     // The header record is dropped, unsplit and uncounted, where the output gets none or has a layout of its own.
     if (s.inputHeaders && (!s.outputHeaders || s.homeBank)) {

@@ -59,7 +59,7 @@ public:
 private:
     const ConversionSettings& m_settings;
     const ColumnMap& m_map;
-    std::int64_t m_lines = 0;
+    std::int64_t m_lines;
     RefusedDates m_refused;
     std::exception_ptr m_error;
 

@@ -5,6 +5,12 @@
 namespace logic
 {
 
+void FieldCounts::enter(std::int32_t fields, std::int64_t records)
+{
+    enter(fields);
+    m_rows[m_last].records += records - 1;
+}
+
 void FieldCounts::enterSlow(std::int32_t fields)
 {
     std::size_t row = m_rows.size();

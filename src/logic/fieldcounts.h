@@ -32,6 +32,8 @@ public:
         }
         enterSlow(fields);
     }
+    // As many records of one field count at once, at least one.
+    void enter(std::int32_t fields, std::int64_t records);
     const std::vector<Row>& rows() const noexcept { return m_rows; }
 
 private:

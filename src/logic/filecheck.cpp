@@ -1,11 +1,16 @@
 #include "logic/filecheck.h"
 
+#include "logic/countstart.h"
+
 #include <string_view>
+#include <utility>
 
 namespace logic
 {
 
 FileCheck::FileCheck(char delimiter)
+    : m_lines(CountStart::lines())
+    , m_linesBefore(CountStart::lines())
 {
     for (rtl::TStringList* list : { &m_header, &m_first, &m_other }) {
         list->Delimiter = delimiter;
@@ -37,7 +42,7 @@ bool FileCheck::readRecord(rtl::TextFile& file, rtl::TStringList& record)
     }
     record.setBufferedText(file.readLine());
     ++m_lines;
-    m_counts.enter(record.Count());
+    m_counts.enter(record.Count(), 1 + std::exchange(m_linesBefore, 0));
     return true;
 }
 

@@ -45,7 +45,9 @@ private:
     rtl::TStringList m_first;
     rtl::TStringList m_other;
     FieldCounts m_counts;
-    std::int64_t m_lines = 0;
+    std::int64_t m_lines;
+    // The lines counted before the file (CountStart), entered with its first line.
+    std::int64_t m_linesBefore;
     bool m_headerDone = false;
     bool m_firstDone = false;
     std::exception_ptr m_error;

@@ -1,9 +1,11 @@
 #include "logic/fixlisting.h"
 
+#include "logic/countstart.h"
+
 namespace logic
 {
 
-FixListing::FixListing(rtl::TextFile& file, char delimiter, std::int32_t& lineNumber)
+FixListing::FixListing(rtl::TextFile& file, char delimiter, std::int64_t& lineNumber)
     : m_file(file)
     , m_lineNumber(lineNumber)
 {
@@ -14,12 +16,13 @@ FixListing::FixListing(rtl::TextFile& file, char delimiter, std::int32_t& lineNu
 void FixListing::readLine()
 {
     const auto line = m_file.readLine();
-    m_lineNumber = static_cast<std::int32_t>(static_cast<std::uint32_t>(m_lineNumber) + 1u);
+    ++m_lineNumber;
     m_record.setBufferedText(line);
 }
 
 const rtl::TStringList& FixListing::firstLine()
 {
+    m_lineNumber = CountStart::lines();
     readLine();
     return m_record;
 }

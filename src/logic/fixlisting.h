@@ -9,17 +9,18 @@ namespace logic
 {
 
 // The listing of a file's lines whose field count differs from the header record's, line by line, so that a
-// caller can show each one as it comes. `lineNumber` counts the lines read, the first as 1; it is raised
-// before a line is split, so it names that line also when an error ends the listing there. A 32-bit counter
-// wraps on a file of more lines instead of overflowing.
+// caller can show each one as it comes. `lineNumber` counts the lines read, the first as 1, in 64 bits, since
+// a file of short lines can hold more than 2^31 of them; it is raised before a line is split, so it names
+// that line also when an error ends the listing there.
 class FixListing
 {
 public:
-    FixListing(rtl::TextFile& file, char delimiter, std::int32_t& lineNumber);
+    FixListing(rtl::TextFile& file, char delimiter, std::int64_t& lineNumber);
     FixListing(const FixListing&) = delete;
     FixListing& operator=(const FixListing&) = delete;
 
-    // The first line's fields, read whether or not a byte is left: an empty file gives no fields.
+    // The first line's fields, read whether or not a byte is left: an empty file gives no fields. Starts the
+    // count, so the first line is line 1.
     const rtl::TStringList& firstLine();
     // The next later line whose field count is not `fields`, or nullptr once no byte is left. Every line is
     // tested, an empty one (no fields) too.
@@ -29,7 +30,7 @@ private:
     void readLine();
 
     rtl::TextFile& m_file;
-    std::int32_t& m_lineNumber;
+    std::int64_t& m_lineNumber;
     rtl::TStringList m_record;
 };
 

@@ -436,14 +436,14 @@ void tintegeredit::editingFinished()
     m_entering = false;
 }
 
-int tintegeredit::gridvalue(int row) const
+std::int64_t tintegeredit::gridvalue(int row) const
 {
     if (row < 0 || row >= static_cast<int>(m_gridData.size()))
         throw EListError(row);
     return m_gridData[static_cast<std::size_t>(row)];
 }
 
-void tintegeredit::setgridvalue(int row, int v)
+void tintegeredit::setgridvalue(int row, std::int64_t v)
 {
     if (row < 0 || row >= static_cast<int>(m_gridData.size()))
         throw EListError(row);

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QTabWidget>
 #include <QWidget>
+#include <cstdint>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -225,10 +226,11 @@ public:
     tnotifyevent onchange;
     tsetintegerevent onsetvalue;
 
-    // As a column of a twidgetgrid: one value per grid row.
-    int gridvalue(int row) const;
-    void setgridvalue(int row, int v);
-    std::vector<int>& griddata() { return m_gridData; }
+    // As a column of a twidgetgrid: one value per grid row, in 64 bits, so that a column can hold a count of
+    // lines or records of any file.
+    std::int64_t gridvalue(int row) const;
+    void setgridvalue(int row, std::int64_t v);
+    std::vector<std::int64_t>& griddata() { return m_gridData; }
 
 private:
     void showValue();
@@ -241,7 +243,7 @@ private:
     bool m_hasMax = false;
     int m_default = 0;
     bool m_hasDefault = false;
-    std::vector<int> m_gridData;
+    std::vector<std::int64_t> m_gridData;
 };
 
 enum dropdowneditoption : unsigned { deo_selectonly = 1, deo_keydropdown = 2 };

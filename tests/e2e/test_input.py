@@ -29,6 +29,8 @@ def type_path(s, path):
 def choose_file(s, win, path):
     s.click(win, *INPUT_BUTTON)
     dialog = s.window("Open")
+    # The dialog shows before it has the keyboard focus; on a busy machine the first keys would go elsewhere.
+    s.focus(dialog)
     type_path(s, path)
     s.key("Return")
     if not s.wait_window_gone(dialog, 10):

@@ -1,6 +1,7 @@
 #include "engine_files.h"
 #include "logic/columnmap.h"
 #include "logic/conversion.h"
+#include "logic/countstart.h"
 #include "rtl/stringlist.h"
 
 #include <gtest/gtest.h>
@@ -206,5 +207,25 @@ TEST(ConversionEngine, DatesRefusedBeforeAnErrorAreStillTold)
     EXPECT_EQ(conversion.refused().message(), "Invalid date separator on record 2");
     EXPECT_THROW(conversion.rethrowError(), rtl::EStringListError);
 }
+
+class ConversionFromLargeCount : public ::testing::TestWithParam<std::int64_t>
+{
+};
+
+TEST_P(ConversionFromLargeCount, CountsWrittenLinesAndNamesRefusedDatesPastThirtyTwoBits)
+{
+    const std::int64_t start = GetParam();
+    const logic::CountStart before(start);
+    logic::ConversionSettings s = homeBank();
+    s.columns = 2;
+    const Converted got
+        = convert("h\n20201231,x\n12/31/2020,y\n20201231,z\n", s, logic::ColumnMap { { 1, 2 }, { "", "" } });
+    EXPECT_EQ(got.lines, start + 3);
+    EXPECT_EQ(got.refused,
+        "Invalid date separator on record " + std::to_string(start + 2) + ", " + std::to_string(start + 4));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, ConversionFromLargeCount, ::testing::ValuesIn(enginetest::kCountStarts), enginetest::countStartName);
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "rtl/stringlist.h"
 #include "rtl/textfile.h"
 
+#include <cstdint>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -55,6 +56,15 @@ inline std::string dataBytes(const std::string& name)
     if (!in)
         throw std::runtime_error("missing test data " + testData(name));
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Starts of the line counters (logic::CountStart) just below 2^31 and 2^32, so that a small file carries a count
+// past what a 32-bit signed or unsigned integer holds.
+inline constexpr std::int64_t kCountStarts[] = { (std::int64_t(1) << 31) - 2, (std::int64_t(1) << 32) - 2 };
+
+inline std::string countStartName(const ::testing::TestParamInfo<std::int64_t>& info)
+{
+    return "from_" + std::to_string(info.param);
 }
 
 } // namespace enginetest

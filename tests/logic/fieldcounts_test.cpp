@@ -32,6 +32,18 @@ Rows byLinearSearch(const std::vector<std::int32_t>& sequence)
     return out;
 }
 
+TEST(FieldCounts, ManyRecordsAtOnceJoinTheirRowPastThirtyTwoBits)
+{
+    const std::int64_t big = std::int64_t(1) << 32;
+    logic::FieldCounts counts;
+    counts.enter(3, big - 1);
+    counts.enter(3);
+    counts.enter(2);
+    counts.enter(3, big);
+    counts.enter(5000, big + 7);
+    EXPECT_EQ(rowsOf(counts), (Rows { { 3, 2 * big }, { 2, 1 }, { 5000, big + 7 } }));
+}
+
 TEST(FieldCounts, RowsKeepTheOrderOfFirstAppearance)
 {
     logic::FieldCounts counts;

@@ -1,4 +1,5 @@
 #include "engine_files.h"
+#include "logic/countstart.h"
 #include "logic/filecheck.h"
 #include "rtl/textfile.h"
 
@@ -110,5 +111,26 @@ TEST(CheckEngine, ReadErrorIsKeptWithWhatWasReadBeforeIt)
     EXPECT_TRUE(check.counts().rows().empty());
     EXPECT_THROW(check.rethrowError(), rtl::EInOutError);
 }
+
+class CheckFromLargeCount : public ::testing::TestWithParam<std::int64_t>
+{
+};
+
+// The lines before the file count as lines of the first line's field count, read with or without a header.
+TEST_P(CheckFromLargeCount, CountsLinesAndRecordsPastThirtyTwoBits)
+{
+    const std::int64_t start = GetParam();
+    const logic::CountStart before(start);
+    for (const bool headers : { true, false }) {
+        InputFile input("a\n1\n1\n1,2\n\n");
+        logic::FileCheck check(',');
+        check.read(input.file, headers);
+        EXPECT_EQ(check.lines(), start + 5) << headers;
+        EXPECT_EQ(countsOf(check), (Counts { { 1, start + 3 }, { 2, 1 } })) << headers;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, CheckFromLargeCount, ::testing::ValuesIn(enginetest::kCountStarts), enginetest::countStartName);
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "engine_files.h"
+#include "logic/countstart.h"
 #include "logic/fixlisting.h"
 
 #include <cstdint>
@@ -14,7 +15,7 @@ using enginetest::InputFile;
 using Strings = std::vector<std::string>;
 
 struct Listed {
-    std::int32_t line;
+    std::int64_t line;
     Strings fields;
     bool operator==(const Listed&) const = default;
 };
@@ -22,7 +23,7 @@ struct Listed {
 struct Listing {
     Strings first;
     std::vector<Listed> listed;
-    std::int32_t lines = 0;
+    std::int64_t lines = 0;
 };
 
 Listing list(const std::string& bytes, std::int32_t headerColumns, char delimiter = ',')
@@ -78,11 +79,26 @@ TEST(FixListingEngine, LineNumberNamesTheLineAReadErrorEndsOn)
     rtltest::TempDir dir;
     rtl::TextFile folder;
     ASSERT_EQ(folder.openReadBytes(dir.path()), 0);
-    std::int32_t lines = 7;
+    std::int64_t lines = 7;
     logic::FixListing listing(folder, ',', lines);
-    lines = 0;
     EXPECT_THROW(listing.firstLine(), rtl::EInOutError);
-    EXPECT_EQ(lines, 0) << "no line was read";
+    EXPECT_EQ(lines, 0) << "the count starts again and no line was read";
 }
+
+class ListingFromLargeCount : public ::testing::TestWithParam<std::int64_t>
+{
+};
+
+TEST_P(ListingFromLargeCount, NumbersLinesPastThirtyTwoBits)
+{
+    const std::int64_t start = GetParam();
+    const logic::CountStart before(start);
+    const Listing l = list("a\n1\n1,2\n1\n1,2,3\n", 1);
+    EXPECT_EQ(l.listed, (std::vector<Listed> { { start + 3, { "1", "2" } }, { start + 5, { "1", "2", "3" } } }));
+    EXPECT_EQ(l.lines, start + 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, ListingFromLargeCount, ::testing::ValuesIn(enginetest::kCountStarts), enginetest::countStartName);
 
 } // namespace

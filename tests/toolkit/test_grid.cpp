@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QTest>
+#include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -409,6 +410,22 @@ TEST(WidgetGrid, RowCountResizesEveryColumnWithNewRowsZero)
     grid->setrowcount(0);
     EXPECT_THROW(fields->gridvalue(0), EListError);
     EXPECT_EQ(grid->rowcount(), 0);
+}
+
+// A column counts the records of a file, which can pass 2^31 and 2^32.
+TEST(WidgetGrid, IntegerColumnKeepsValuesPastThirtyTwoBits)
+{
+    QWidget window;
+    auto* grid = new twidgetgrid(&window);
+    auto* records = new tintegeredit(grid);
+    grid->addcolumn(records, 50);
+    grid->setrowcount(2);
+    const std::int64_t values[] = { (std::int64_t(1) << 31) + 3, (std::int64_t(1) << 32) + 5 };
+    records->setgridvalue(0, values[0]);
+    records->setgridvalue(1, values[1]);
+    grid->setrowcount(3);
+    EXPECT_EQ(records->gridvalue(0), values[0]);
+    EXPECT_EQ(records->gridvalue(1), values[1]);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "window_fixture.h"
 
 #include <QAbstractItemModel>
+#include <cstdint>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -270,7 +271,7 @@ TEST_F(FixListing, DeletedFileLeavesThePreviousListing)
     click(w->btnFixClose);
     const QString second = inputBytes("p,q\n1\n", "second.csv");
     ASSERT_TRUE(w->swMessages->visible());
-    const int records = IRECORDS;
+    const std::int64_t records = IRECORDS;
     std::filesystem::remove(second.toStdString());
     dialogs.clear();
 
