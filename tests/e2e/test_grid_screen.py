@@ -10,8 +10,26 @@ import tempfile
 import time
 
 # What this script takes from the other end-to-end scripts: the one place to repoint when they move.
-from test_input import LOG_TAB, SCREEN, choose_file, clipboard, close_and_wait, log_row, write
+from test_input import INPUT_BUTTON, LOG_TAB, SCREEN, clipboard, close_and_wait, log_row, type_path, write
 from xdriver import DriverError, Session, _x11, fail
+
+
+def choose_file(s, win, path):
+    """The Input button, the path typed into the open dialog's name field and read back before Enter: a key
+    lost on a busy machine is typed again rather than opening a dialog box about a missing file."""
+    s.click(win, *INPUT_BUTTON)
+    dialog = s.window("Open")
+    for _ in range(3):
+        type_path(s, path)
+        s.key("ctrl+a", "ctrl+c")
+        typed = wait_for("the typed path on the clipboard", lambda: clipboard(s))
+        if typed == path:
+            break
+        print(f"retyping the path: the name field read {typed!r}", file=sys.stderr)
+        s.key("ctrl+a", "BackSpace")
+    s.key("Return")
+    if not s.wait_window_gone(dialog, 10):
+        fail(f"the open dialog stayed after typing {path} and Enter")
 
 # Window-relative places, from the stored layout: the messages panel's Close button; inside the Fix grid, the
 # line-number column, a field column past both fixed columns, and the grid's top edge.
@@ -139,16 +157,20 @@ def long_log_line_scrolls_to_its_end(s, win):
         fail("the Log's row 1 shows no text")
     s.xdotool("mousemove", "--window", str(win), str(x), str(y))
     shown = before
-    for _ in range(60):
+    for turns in range(60):
         s.xdotool("click", "7")  # the wheel's right turn
-        time.sleep(0.2)
+        # A turn that moves nothing within a while has met the end.
+        deadline = time.monotonic() + 2
         now = strip()
-        if now == shown and now != before:
+        while now == shown and time.monotonic() < deadline:
+            time.sleep(0.1)
+            now = strip()
+        if now == shown:
             break
         shown = now
     else:
         fail("scrolling the Log right never came to an end")
-    if shown == before:
+    if turns == 0:
         fail("the wheel does not scroll the Log line wider than the Log")
     last = max(ink(shown))
     if last >= width - 3:
