@@ -151,7 +151,10 @@ def long_log_line_scrolls_to_its_end(s, win):
     s.click(win, *LOG_TAB)
     x, y = log_row(1)
     left, width = 18, 740
-    strip = lambda: pixels(s, win, left, y - 6, width, 12)  # noqa: E731
+
+    def strip():
+        return pixels(s, win, left, y - 6, width, 12)
+
     before = strip()
     if not ink(before):
         fail("the Log's row 1 shows no text")
