@@ -8,6 +8,10 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <algorithm>
 #include <array>
@@ -243,16 +247,136 @@ private:
     int m_fixcols = 0;
 };
 
+// The editor that the view has open, so that a row command can commit it before the rows move under it: Qt
+// closes an editor without committing it when its model is reset.
+class tcelldelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        m_editor = editor;
+        return editor;
+    }
+
+    QWidget* editor() const { return m_editor; }
+
+private:
+    mutable QPointer<QWidget> m_editor;
+};
+
+// The fixed rows (with the corner cells) or the fixed columns, painted where they stand whatever the scroll
+// bars say, over the data cells that scroll beneath. The mouse goes through to the view below, whose indexAt
+// knows what stands where.
+class tfrozenband : public QWidget
+{
+public:
+    enum kind { rows, cols };
+
+    tfrozenband(tgridview& view, kind k);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    tgridview& m_view;
+    kind m_kind;
+};
+
 // The grid's keys, popup menu and entry. Ctrl+Insert is also a copy key on this platform, so the row keys are
 // taken before the view's own handling sees them.
+//
+// Fixed rows and columns stay in the model as its outer rows and columns, so that an index, a copy or a
+// screen reader names them as before; the view scrolls by pixels, and the two frozen bands draw them at their
+// place.
 class tgridview : public QTableView
 {
 public:
     explicit tgridview(tstringgrid& grid)
         : QTableView(&grid)
         , m_grid(grid)
+        , m_delegate(new tcelldelegate(this))
+        , m_rowband(new tfrozenband(*this, tfrozenband::rows))
+        , m_colband(new tfrozenband(*this, tfrozenband::cols))
     {
+        setItemDelegate(m_delegate);
     }
+
+    void setgridmodel(tgridmodel* model)
+    {
+        m_model = model;
+        setModel(model);
+    }
+
+    // What the user typed into the open editor goes into its cell, and the editor closes.
+    void commitedit()
+    {
+        QWidget* editor = m_delegate->editor();
+        if (state() != QAbstractItemView::EditingState || !editor)
+            return;
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+
+    // The height of the fixed rows and the width of the fixed columns, as the view lays them out.
+    int frozenheight() const
+    {
+        int h = 0;
+        for (int r = 0; r < fixrows(); ++r)
+            h += rowHeight(r);
+        return h;
+    }
+
+    int frozenwidth() const
+    {
+        int w = 0;
+        for (int c = 0; c < fixcols(); ++c)
+            w += columnWidth(c);
+        return w;
+    }
+
+    QModelIndex indexAt(const QPoint& point) const override
+    {
+        const int fixedrow = frozensection(verticalHeader(), fixrows(), point.y());
+        const int fixedcol = frozensection(horizontalHeader(), fixcols(), point.x());
+        if (fixedrow < 0 && fixedcol < 0)
+            return QTableView::indexAt(point);
+        const int row = fixedrow >= 0 ? fixedrow : rowAt(point.y());
+        const int col = fixedcol >= 0 ? fixedcol : columnAt(point.x());
+        return model()->index(row, col);
+    }
+
+    QRect visualRect(const QModelIndex& index) const override
+    {
+        QRect rect = QTableView::visualRect(index);
+        if (!index.isValid() || rect.isNull())
+            return rect;
+        if (index.row() < fixrows())
+            rect.moveTop(verticalHeader()->sectionPosition(index.row()));
+        if (index.column() < fixcols())
+            rect.moveLeft(horizontalHeader()->sectionPosition(index.column()));
+        return rect;
+    }
+
+    // A fixed cell never scrolls the view along its frozen side; a data cell comes out from under the bands.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override
+    {
+        const int h = horizontalScrollBar()->value();
+        const int v = verticalScrollBar()->value();
+        QTableView::scrollTo(index, hint);
+        if (!index.isValid())
+            return;
+        if (index.row() < fixrows())
+            verticalScrollBar()->setValue(v);
+        if (index.column() < fixcols())
+            horizontalScrollBar()->setValue(h);
+        clearofbands(index);
+    }
+
+    // Draws the cells that a band covers, in the band, at their frozen place.
+    void paintband(tfrozenband& band, tfrozenband::kind kind, const QRect& dirty);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override
@@ -283,6 +407,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override
     {
         QTableView::focusInEvent(event);
+        updatebands();
         // Only the user's own entry: focus that Qt moves on its own (a page shown, a window activated) adds nothing.
         const Qt::FocusReason reason = event->reason();
         if ((m_grid.optionsgrid & og_autofirstrow) && m_grid.rowcount() == 0
@@ -291,20 +416,207 @@ protected:
             tevent::fire([&] { m_grid.userenteredempty(); });
     }
 
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QTableView::focusOutEvent(event);
+        updatebands();
+    }
+
     void contextMenuEvent(QContextMenuEvent* event) override
     {
         const QModelIndex index = indexAt(event->pos());
-        const int row = index.row() - m_grid.m_model->fixrows();
-        if (index.isValid() && row >= 0 && row < m_grid.rowcount() && index.column() >= m_grid.m_model->fixcols())
+        const int row = index.row() - fixrows();
+        if (index.isValid() && row >= 0 && row < m_grid.rowcount() && index.column() >= fixcols())
             setCurrentIndex(index);
         QMenu* menu = m_grid.popupmenu();
         if (!menu->isEmpty())
             menu->exec(event->globalPos());
     }
 
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override
+    {
+        const bool editing = QTableView::edit(index, trigger, event);
+        if (editing)
+            clearofbands(index);
+        return editing;
+    }
+
+    void updateGeometries() override
+    {
+        QTableView::updateGeometries();
+        placebands();
+    }
+
+    void scrollContentsBy(int dx, int dy) override
+    {
+        QTableView::scrollContentsBy(dx, dy);
+        updatebands();
+    }
+
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override
+    {
+        QTableView::currentChanged(current, previous);
+        updatebands();
+    }
+
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) override
+    {
+        QTableView::dataChanged(topLeft, bottomRight, roles);
+        updatebands();
+    }
+
 private:
+    friend class tstringgrid;
+
+    // Until the grid's model is set, the view has no fixed rows or columns.
+    int fixrows() const { return m_model ? m_model->fixrows() : 0; }
+    int fixcols() const { return m_model ? m_model->fixcols() : 0; }
+
+    // The fixed section that stands at `position` of the viewport, or -1: fixed sections never move.
+    static int frozensection(const QHeaderView* header, int fixed, int position)
+    {
+        for (int i = 0; i < std::min(fixed, header->count()); ++i) {
+            const int start = header->sectionPosition(i);
+            if (position >= start && position < start + header->sectionSize(i))
+                return i;
+        }
+        return -1;
+    }
+
+    // Scrolls a data cell out from under the fixed rows above it and the fixed columns left of it.
+    void clearofbands(const QModelIndex& index)
+    {
+        if (index.row() >= fixrows()) {
+            const int top = rowViewportPosition(index.row());
+            const int frozen = frozenheight();
+            if (top < frozen)
+                verticalScrollBar()->setValue(verticalScrollBar()->value() - (frozen - top));
+        }
+        if (index.column() >= fixcols()) {
+            const int left = columnViewportPosition(index.column());
+            const int frozen = frozenwidth();
+            if (left < frozen)
+                horizontalScrollBar()->setValue(horizontalScrollBar()->value() - (frozen - left));
+        }
+    }
+
+    void placebands()
+    {
+        const QRect port = viewport()->geometry();
+        const int height = std::min(frozenheight(), port.height());
+        const int width = std::min(frozenwidth(), port.width());
+        m_rowband->setGeometry(port.x(), port.y(), port.width(), height);
+        m_rowband->setVisible(height > 0);
+        m_colband->setGeometry(port.x(), port.y() + height, width, port.height() - height);
+        m_colband->setVisible(width > 0 && port.height() > height);
+        m_rowband->raise();
+        m_colband->raise();
+        updatebands();
+    }
+
+    void updatebands()
+    {
+        m_rowband->update();
+        m_colband->update();
+    }
+
     tstringgrid& m_grid;
+    const tgridmodel* m_model = nullptr;
+    tcelldelegate* m_delegate;
+    tfrozenband* m_rowband;
+    tfrozenband* m_colband;
 };
+
+tfrozenband::tfrozenband(tgridview& view, kind k)
+    : QWidget(&view)
+    , m_view(view)
+    , m_kind(k)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    hide();
+}
+
+void tfrozenband::paintEvent(QPaintEvent* event)
+{
+    m_view.paintband(*this, m_kind, event->rect());
+}
+
+// The cells as the view itself draws them (its delegate, row colours, grid lines), in viewport coordinates:
+// a fixed row keeps its y and a fixed column its x, the other side follows the scroll bars.
+void tgridview::paintband(tfrozenband& band, tfrozenband::kind kind, const QRect& dirty)
+{
+    QPainter painter(&band);
+    painter.fillRect(dirty, viewport()->palette().brush(viewport()->backgroundRole()));
+    const QPoint origin = band.geometry().topLeft() - viewport()->geometry().topLeft();
+    painter.translate(-origin);
+    const QRect area = dirty.translated(origin);
+
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const int gridhint = style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this);
+    const QPen gridpen(QColor::fromRgba(static_cast<QRgb>(gridhint)), 0, gridStyle());
+    const int grid = showGrid() ? 1 : 0;
+    const QModelIndex current = currentIndex();
+    const bool focused = hasFocus() || viewport()->hasFocus();
+    const QHeaderView* rowheader = verticalHeader();
+    const QHeaderView* colheader = horizontalHeader();
+
+    const auto cell = [&](int row, int col) {
+        const int x = col < fixcols() ? colheader->sectionPosition(col) : columnViewportPosition(col);
+        const int y = row < fixrows() ? rowheader->sectionPosition(row) : rowViewportPosition(row);
+        const QRect rect(x, y, columnWidth(col), rowHeight(row));
+        if (!rect.intersects(area))
+            return;
+        const QModelIndex index = model()->index(row, col);
+        QStyleOptionViewItem opt = option;
+        opt.rect = rect.adjusted(0, 0, -grid, -grid);
+        if (selectionModel() && selectionModel()->isSelected(index))
+            opt.state |= QStyle::State_Selected;
+        if (index == current && focused)
+            opt.state |= QStyle::State_HasFocus;
+        style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &opt, &painter, this);
+        itemDelegateForIndex(index)->paint(&painter, opt, index);
+        if (grid) {
+            painter.save();
+            painter.setPen(gridpen);
+            painter.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
+            painter.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
+            painter.restore();
+        }
+    };
+    // The sections that the scroll bars bring into the part of the viewport that `area` covers.
+    const auto scrolled = [](const QHeaderView* header, int fixed, int from, int to, auto&& each) {
+        int first = header->logicalIndexAt(std::max(from, 0));
+        int last = header->logicalIndexAt(std::max(to, 0));
+        if (first < 0)
+            return;
+        if (last < 0)
+            last = header->count() - 1;
+        for (int i = std::max(first, fixed); i <= last; ++i)
+            each(i);
+    };
+
+    if (kind == tfrozenband::rows) {
+        // Data columns first, kept out of the corner; then the corner cells over them.
+        painter.save();
+        painter.setClipRect(
+            QRect(frozenwidth(), area.top(), std::max(0, area.right() - frozenwidth() + 1), area.height()));
+        scrolled(colheader, fixcols(), std::max(area.left(), frozenwidth()), area.right(), [&](int col) {
+            for (int row = 0; row < fixrows(); ++row)
+                cell(row, col);
+        });
+        painter.restore();
+        for (int row = 0; row < fixrows(); ++row)
+            for (int col = 0; col < fixcols(); ++col)
+                cell(row, col);
+    } else {
+        scrolled(rowheader, fixrows(), area.top(), area.bottom(), [&](int row) {
+            for (int col = 0; col < fixcols(); ++col)
+                cell(row, col);
+        });
+    }
+}
 
 tstringgrid::tstringgrid(QWidget* parent)
     : twidget(parent)
@@ -316,7 +628,9 @@ tstringgrid::tstringgrid(QWidget* parent)
     m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     m_view->setWordWrap(false);
-    m_view->setModel(m_model);
+    m_view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->setgridmodel(m_model);
     m_view->setEditTriggers(
         QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     setinner(m_view);
@@ -362,10 +676,17 @@ void tstringgrid::sizeschanged()
     });
 }
 
-// The cell the user is on stays current across the rebuild, by its data row and column.
+void tstringgrid::commitedit()
+{
+    m_view->commitedit();
+}
+
+// The cell the user is on stays current across the rebuild, by its data row and column; what the user was
+// typing reaches its cell first.
 void tstringgrid::refresh()
 {
     m_refreshQueued = false;
+    commitedit();
     const QModelIndex current = m_view->currentIndex();
     const int row = current.isValid() ? current.row() - m_model->fixrows() : 0;
     const int col = current.isValid() ? current.column() - m_model->fixcols() : 0;
@@ -380,6 +701,7 @@ void tstringgrid::refresh()
 
 void tstringgrid::setrowcount(int n)
 {
+    commitedit();
     m_rows.resize(static_cast<std::size_t>(std::max(0, n)));
     changed();
 }
@@ -388,6 +710,7 @@ void tstringgrid::insertrow(int index)
 {
     if (index < 0 || index > rowcount())
         throw EListError(index);
+    commitedit();
     m_rows.insert(m_rows.begin() + index, row());
     for (tfixcol& fixed : m_fixcols)
         fixed.captions.insertempty(index);
@@ -397,6 +720,7 @@ void tstringgrid::insertrow(int index)
 void tstringgrid::deleterow(int index)
 {
     checkrow(index);
+    commitedit();
     m_rows.erase(m_rows.begin() + index);
     for (tfixcol& fixed : m_fixcols)
         fixed.captions.remove(index);
@@ -481,6 +805,7 @@ QMenu* tstringgrid::popupmenu()
 
 void tstringgrid::setdatacolcount(int n)
 {
+    commitedit();
     const std::size_t count = static_cast<std::size_t>(std::max(0, n));
     if (count < m_datacols.size()) {
         for (row& r : m_rows) {
@@ -513,6 +838,7 @@ void tstringgrid::adddatacoloptions1(unsigned options1)
 
 void tstringgrid::setfixrowcount(int n)
 {
+    commitedit();
     m_fixrows.resize(static_cast<std::size_t>(std::max(0, n)));
     changed();
 }
@@ -527,6 +853,7 @@ tfixrow& tstringgrid::fixrow(int index)
 
 void tstringgrid::setfixcolcount(int n)
 {
+    commitedit();
     m_fixcols.resize(static_cast<std::size_t>(std::max(0, n)));
     changed();
 }
@@ -602,14 +929,27 @@ void tstringgrid::applysizes()
     const int fixcols = std::min(m_model->fixcols(), fixcolcount());
     const int datacols = std::min(m_model->columnCount(QModelIndex()) - m_model->fixcols(), datacolcount());
     std::vector<int> widths(static_cast<std::size_t>(std::max(0, fixcols + datacols)));
+    textwidths measure(m_view->font());
+    // A fixed column without a width of its own fits every text it holds, its corner captions included: line
+    // numbers grow down the column, so all of them are measured, not the first rows only.
     for (int i = 0; i < fixcols; ++i) {
-        const tfixcol& fixed = m_fixcols[static_cast<std::size_t>(fixcols - 1 - i)];
-        widths[static_cast<std::size_t>(i)] = fixed.width > 0 ? fixed.width : defaultcolwidth;
+        const std::size_t k = static_cast<std::size_t>(fixcols - 1 - i);
+        const tfixcol& fixed = m_fixcols[k];
+        int width = fixed.width;
+        if (width <= 0) {
+            int w = 0;
+            for (int r = 0; r < fixed.captions.count(); ++r)
+                w = std::max(w, measure.width(fixed.captions[r]));
+            for (const tfixrow& fixedrow : m_fixrows)
+                if (static_cast<int>(k) < fixedrow.captionsfix.count())
+                    w = std::max(w, measure.width(fixedrow.captionsfix[static_cast<int>(k)]));
+            width = std::clamp(w + cellpadding, defaultcolwidth, maxautowidth);
+        }
+        widths[static_cast<std::size_t>(i)] = width;
     }
     // The widest text of each self-sizing column, its caption included: a column is never narrower than what
     // it is called.
     std::vector<int> widest(static_cast<std::size_t>(std::max(0, datacols)), -1);
-    textwidths measure(m_view->font());
     bool any = false;
     for (int c = 0; c < datacols; ++c)
         if (m_datacols[static_cast<std::size_t>(c)].options1 & (co1_autocolwidth | co1_autoheaderwidth)) {
@@ -660,6 +1000,7 @@ void tstringgrid::applysizes()
             cols->resizeSection(i, widths[static_cast<std::size_t>(i)]);
     cols->setUpdatesEnabled(headerupdates);
     m_view->setUpdatesEnabled(viewupdates);
+    m_view->placebands();
 }
 
 twidgetgrid::twidgetgrid(QWidget* parent)

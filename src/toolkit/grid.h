@@ -63,6 +63,8 @@ class tgridview;
 // and a column that sizes itself grows to maxautowidth at most: a field of hundreds of megabytes costs what
 // its visible part costs. Rows hold only the cells that were written.
 //
+// Fixed rows stay at the top and fixed columns at the left while the data cells scroll beneath them, by pixels.
+//
 // The user edits rows as optionsgrid allows: og_rowinserting gives "Insert row" in the popup menu and
 // Ctrl+Insert (a new empty row above the current one), og_rowdeleting "Delete row" and Ctrl+Delete,
 // og_autoappend "Append row" and Down on the last row, og_autofirstrow a first row when the user enters the
@@ -137,6 +139,7 @@ private:
     void checkcol(int col) const;
     void checkrow(int row) const;
     void changed();
+    void commitedit(); // before the rows or columns change under the user's open editor
     void sizeschanged(); // a typed cell: the columns are measured again, the view stays as it is
     void applysizes();
 

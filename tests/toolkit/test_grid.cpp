@@ -1,9 +1,13 @@
 #include "toolkit/grid.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 #include <cstdint>
 #include <functional>
@@ -391,6 +395,318 @@ TEST_F(GridTest, FixedRowHeightsAndDataRowHeightApply)
     EXPECT_EQ(grid->view()->rowHeight(0), 30);
     EXPECT_EQ(grid->view()->rowHeight(2), 21);
 }
+
+// A grid on the screen, as the user meets it: typing into cells, scrolling, clicking.
+class ShownGrid : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        window->resize(320, 240);
+        grid = new tstringgrid(window.get());
+        grid->setGeometry(0, 0, 320, 240);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    QTableView* view() const { return grid->view(); }
+    // The grid's queued refresh, which sizes the columns, then the scroll ranges that follow from the sizes.
+    static void settle()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    QModelIndex at(int col, int row) const
+    {
+        QCoreApplication::processEvents();
+        return view()->model()->index(grid->fixrowcount() + row, grid->fixcolcount() + col);
+    }
+    // The editor opened on the cell, with the text typed into it.
+    void type(int col, int row, const QString& text)
+    {
+        const QModelIndex index = at(col, row);
+        view()->setCurrentIndex(index);
+        view()->edit(index);
+        auto* editor = view()->viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(editor->isVisible());
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+    }
+    void choose(const QString& entry)
+    {
+        for (QAction* action : grid->popupmenu()->actions())
+            if (action->text() == entry)
+                action->trigger();
+        QCoreApplication::processEvents();
+    }
+    std::vector<QString> column0() const
+    {
+        std::vector<QString> out;
+        for (int r = 0; r < grid->rowcount(); ++r)
+            out.push_back(grid->cell(0, r));
+        return out;
+    }
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    tstringgrid* grid = nullptr;
+};
+
+// Whatever changes the rows while the user types into a cell, the typed text reaches the cell it was typed
+// into first, and the rows move with it.
+struct EditCase {
+    const char* name;
+    int row; // where the user types
+    std::function<void(ShownGrid&, tstringgrid&)> then;
+    std::vector<QString> after;
+};
+
+void PrintTo(const EditCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class GridEditThen : public ShownGrid, public ::testing::WithParamInterface<EditCase>
+{
+};
+
+TEST_P(GridEditThen, TypedTextIsKept)
+{
+    grid->setdatacolcount(1);
+    grid->setfixrowcount(1);
+    grid->optionsgrid = og_rowinserting | og_rowdeleting | og_autoappend;
+    grid->setrowcount(3);
+    grid->setcell(0, 0, "a");
+    grid->setcell(0, 1, "b");
+    grid->setcell(0, 2, "c");
+    type(0, GetParam().row, "typed");
+    GetParam().then(*this, *grid);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(column0(), GetParam().after);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(view()->viewport()->findChildren<QLineEdit*>().size(), 0) << "the editor stays open";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GridEditThen,
+    ::testing::Values(EditCase { "down_on_the_last_row_appends", 2,
+                          [](ShownGrid&, tstringgrid& g) {
+                              QTest::keyClick(g.view()->viewport()->findChild<QLineEdit*>(), Qt::Key_Down);
+                          },
+                          { "a", "b", "typed", "" } },
+        EditCase { "down_on_another_row", 0,
+            [](ShownGrid&, tstringgrid& g) {
+                QTest::keyClick(g.view()->viewport()->findChild<QLineEdit*>(), Qt::Key_Down);
+            },
+            { "typed", "b", "c" } },
+        EditCase {
+            "menu_append", 1, [](ShownGrid& t, tstringgrid&) { t.choose("Append row"); }, { "a", "typed", "c", "" } },
+        EditCase { "menu_insert_above", 1, [](ShownGrid& t, tstringgrid&) { t.choose("Insert row"); },
+            { "a", "", "typed", "c" } },
+        EditCase { "menu_delete_takes_the_row_typed_into", 1,
+            [](ShownGrid& t, tstringgrid&) { t.choose("Delete row"); }, { "a", "c" } },
+        EditCase { "program_writes_another_cell", 0, [](ShownGrid&, tstringgrid& g) { g.setcell(0, 2, "C"); },
+            { "typed", "b", "C" } },
+        EditCase { "program_inserts_a_row_above", 1, [](ShownGrid&, tstringgrid& g) { g.insertrow(0); },
+            { "", "a", "typed", "c" } },
+        EditCase {
+            "program_drops_the_last_row", 0, [](ShownGrid&, tstringgrid& g) { g.setrowcount(2); }, { "typed", "b" } },
+        EditCase { "program_refreshes", 1, [](ShownGrid&, tstringgrid& g) { g.refresh(); }, { "a", "typed", "c" } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The Fix grid's shape, wider and longer than the grid: a fixed row of field names over a fixed row of labels,
+// and line numbers and field counts left of the data.
+class FrozenGrid : public ShownGrid
+{
+protected:
+    void SetUp() override
+    {
+        ShownGrid::SetUp();
+        grid->datarowheight = 21;
+        grid->setdatacolcount(12);
+        grid->adddatacoloptions1(co1_autocolwidth | co1_autoheaderwidth);
+        grid->setfixrowcount(2);
+        grid->setfixcolcount(2);
+        grid->fixrow(-1).captionsfix.setcount(2);
+        grid->setfixcaption(-1, -2, "Record");
+        grid->setfixcaption(-1, -1, "Fields");
+        grid->fixrow(-2).captions.setcount(12);
+        grid->fixrow(-1).captions.setcount(12);
+        for (int c = 0; c < 12; ++c) {
+            grid->fixrow(-2).captions.set(c, "name" + QString::number(c));
+            grid->fixrow(-1).captions.set(c, "Field " + QString::number(c));
+        }
+        grid->setrowcount(40);
+        for (int r = 0; r < 40; ++r) {
+            grid->fixcol(-2).captions.append(QString::number(r + 2));
+            grid->fixcol(-1).captions.append("12");
+            for (int c = 0; c < 12; ++c)
+                grid->setcell(c, r, "a field of some length " + QString::number(c));
+        }
+        QCoreApplication::processEvents();
+    }
+    // The view scrolled to its right and bottom ends.
+    void scrollToTheEnds()
+    {
+        settle();
+        view()->horizontalScrollBar()->setValue(view()->horizontalScrollBar()->maximum());
+        view()->verticalScrollBar()->setValue(view()->verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+        ASSERT_GT(view()->horizontalScrollBar()->value(), 0);
+        ASSERT_GT(view()->verticalScrollBar()->value(), 0);
+    }
+    // A point of the viewport inside the cell of the view's row and column, clear of text and grid lines.
+    QPoint inside(int viewrow, int viewcol) const
+    {
+        const QRect rect = view()->visualRect(view()->model()->index(viewrow, viewcol));
+        return rect.topLeft() + QPoint(1, 2);
+    }
+    // What a click there and Ctrl+C copy.
+    QString copiedAt(QPoint point)
+    {
+        QGuiApplication::clipboard()->clear();
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+        QTest::keyClick(view(), Qt::Key_C, Qt::ControlModifier);
+        return QGuiApplication::clipboard()->text();
+    }
+    int frozenheight() const { return view()->rowHeight(0) + view()->rowHeight(1); }
+    int frozenwidth() const { return view()->columnWidth(0) + view()->columnWidth(1); }
+};
+
+TEST_F(FrozenGrid, CaptionsStayAtTheTopAndLeftWhileTheDataScrollsBeneath)
+{
+    scrollToTheEnds();
+    // The data row and column that the scroll bars brought next to the captions.
+    const int row = view()->rowAt(frozenheight() + 5);
+    const int col = view()->columnAt(frozenwidth() + 5);
+    ASSERT_GE(row, 2);
+    ASSERT_GE(col, 2);
+    EXPECT_EQ(copiedAt(QPoint(3, frozenheight() + 5)), QString::number(row - 2 + 2)) << "line number";
+    EXPECT_EQ(copiedAt(QPoint(view()->columnWidth(0) + 3, frozenheight() + 5)), "12") << "field count";
+    EXPECT_EQ(copiedAt(QPoint(frozenwidth() + 5, 3)), "name" + QString::number(col - 2)) << "top row";
+    EXPECT_EQ(copiedAt(QPoint(frozenwidth() + 5, view()->rowHeight(0) + 3)), "Field " + QString::number(col - 2));
+    EXPECT_EQ(copiedAt(QPoint(3, view()->rowHeight(0) + 3)), "Record") << "corner";
+    // The view stays where the user scrolled it.
+    EXPECT_EQ(view()->horizontalScrollBar()->value(), view()->horizontalScrollBar()->maximum());
+    EXPECT_EQ(view()->verticalScrollBar()->value(), view()->verticalScrollBar()->maximum());
+}
+
+// What the screen shows, not only what a click finds: the captions' grey stands where they are frozen.
+TEST_F(FrozenGrid, CaptionsAreDrawnAtTheirFrozenPlace)
+{
+    scrollToTheEnds();
+    // The view with all that lies over its viewport, in the viewport's coordinates.
+    const QImage scrolled = view()->grab(view()->viewport()->geometry()).toImage();
+    const QColor fixed(0xdc, 0xdc, 0xdc);
+    const int row = view()->rowAt(frozenheight() + 5);
+    const int col = view()->columnAt(frozenwidth() + 5);
+    const QPoint left(3, view()->rowViewportPosition(row) + view()->rowHeight(row) / 2);
+    const QPoint top(view()->columnViewportPosition(col) + view()->columnWidth(col) / 2, 3);
+    const QPoint data(std::max(view()->columnViewportPosition(col), frozenwidth()) + 2,
+        std::max(view()->rowViewportPosition(row), frozenheight()) + 2);
+    EXPECT_EQ(scrolled.pixelColor(left), fixed);
+    EXPECT_EQ(scrolled.pixelColor(top), fixed);
+    EXPECT_EQ(scrolled.pixelColor(QPoint(3, 3)), fixed);
+    EXPECT_NE(scrolled.pixelColor(data), fixed);
+}
+
+TEST_F(FrozenGrid, MovingTheCursorUpBringsTheDataRowOutFromUnderTheCaptions)
+{
+    scrollToTheEnds();
+    const int row = view()->rowAt(frozenheight() + 5);
+    const int col = view()->columnAt(frozenwidth() + 5);
+    view()->setCurrentIndex(view()->model()->index(row, col));
+    QTest::keyClick(view(), Qt::Key_Up);
+    QTest::keyClick(view(), Qt::Key_Left);
+    QCoreApplication::processEvents();
+    const QModelIndex current = view()->currentIndex();
+    ASSERT_EQ(current.row(), row - 1);
+    ASSERT_EQ(current.column(), col - 1);
+    EXPECT_GE(view()->rowViewportPosition(current.row()), frozenheight());
+    EXPECT_GE(view()->columnViewportPosition(current.column()), frozenwidth());
+}
+
+// A click on a caption makes it the current cell without scrolling the data away.
+TEST_F(FrozenGrid, ClickOnACaptionKeepsTheViewWhereItIs)
+{
+    scrollToTheEnds();
+    const int h = view()->horizontalScrollBar()->value();
+    const int v = view()->verticalScrollBar()->value();
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(frozenwidth() + 5, 3));
+    QTest::keyClick(view(), Qt::Key_Right);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view()->currentIndex().row(), 0);
+    EXPECT_EQ(view()->verticalScrollBar()->value(), v);
+    EXPECT_GE(view()->horizontalScrollBar()->value(), h - view()->columnWidth(2));
+}
+
+// A text wider than the grid can be scrolled to its end, by pixels, also when it is the only column.
+TEST_F(ShownGrid, ColumnWiderThanTheGridScrollsToItsEnd)
+{
+    grid->setdatacolcount(1);
+    grid->setfixrowcount(1);
+    grid->fixrow(-1).captions.setcount(1);
+    grid->fixrow(-1).captions.set(0, "Log");
+    grid->datacol(0).options1 = co1_autocolwidth;
+    grid->setrowcount(2);
+    grid->setcell(0, 1, "Successful file open: " + QString(60, 'x') + "/deep/folder/file.csv 12 records");
+    settle();
+    const int width = view()->columnWidth(0);
+    ASSERT_GT(width, view()->viewport()->width());
+    QScrollBar* bar = view()->horizontalScrollBar();
+    EXPECT_EQ(view()->horizontalScrollMode(), QAbstractItemView::ScrollPerPixel);
+    EXPECT_EQ(bar->maximum(), width - view()->viewport()->width());
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view()->columnViewportPosition(0) + width, view()->viewport()->width());
+}
+
+// Fixed columns without a width of their own fit the texts they hold, the corner captions over them included;
+// a stored width stays.
+struct FixedWidthCase {
+    const char* name;
+    int stored;
+    std::vector<QString> texts; // the column's captions
+    QString corner;
+    QString widest; // the text the column must fit, or empty for exactly the stored width
+};
+
+void PrintTo(const FixedWidthCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FixedColumnWidth : public GridTest, public ::testing::WithParamInterface<FixedWidthCase>
+{
+};
+
+TEST_P(FixedColumnWidth, FitsItsTexts)
+{
+    const FixedWidthCase& c = GetParam();
+    grid->fixcol(-2).width = c.stored;
+    grid->fixrow(-1).captionsfix.setcount(2);
+    grid->setfixcaption(-1, -2, c.corner);
+    grid->setrowcount(static_cast<int>(c.texts.size()));
+    for (const QString& text : c.texts)
+        grid->fixcol(-2).captions.append(text);
+    grid->refresh();
+    const int width = grid->view()->columnWidth(0);
+    if (c.widest.isEmpty())
+        EXPECT_EQ(width, c.stored);
+    else
+        EXPECT_GE(width, QFontMetrics(grid->view()->font()).horizontalAdvance(c.widest)) << width;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FixedColumnWidth,
+    ::testing::Values(FixedWidthCase { "line_numbers_growing_down", 0,
+                          { "2", "99", "1000", "99999", "100000", "1000000", "10000001" }, "Record", "10000001" },
+        FixedWidthCase { "widest_far_down_a_long_column", 0,
+            [] {
+                std::vector<QString> texts(5000, "7");
+                texts.back() = "123456789";
+                return texts;
+            }(),
+            "Record", "123456789" },
+        FixedWidthCase { "corner_caption_wider_than_the_numbers", 0, { "1", "2" }, "Record number", "Record number" },
+        FixedWidthCase { "stored_width_stays", 59, { "1", "10000001" }, "Record", "" }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WidgetGrid, RowCountResizesEveryColumnWithNewRowsZero)
 {
