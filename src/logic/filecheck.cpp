@@ -7,7 +7,7 @@ namespace logic
 
 FileCheck::FileCheck(char delimiter)
 {
-    for (rtl::TStringList* list : { &m_header, &m_first, &m_other }) {
+    for (rtl::TStringList* list : { m_header.get(), m_first.get(), &m_other }) {
         list->Delimiter = delimiter;
         list->QuoteChar = '"';
     }
@@ -44,10 +44,10 @@ bool FileCheck::readRecord(rtl::TextFile& file, rtl::TStringList& record)
 void FileCheck::readAll(rtl::TextFile& file, bool headers)
 {
     if (headers) {
-        readRecord(file, m_header);
+        readRecord(file, *m_header);
         m_headerDone = true;
     }
-    readRecord(file, m_first);
+    readRecord(file, *m_first);
     m_firstDone = true;
 
     while (!file.eof()) {

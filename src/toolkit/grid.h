@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QString>
 #include <QTableView>
+#include <memory>
 #include <vector>
 
 namespace tk
@@ -15,14 +16,50 @@ enum coloption1 : unsigned { co1_autocolwidth = 1, co1_autoheaderwidth = 2 };
 enum coloption : unsigned { co_readonly = 1 };
 enum gridoption : unsigned { og_rowinserting = 1, og_rowdeleting = 2, og_autoappend = 4, og_autofirstrow = 8 };
 
+// A text kept in the form it came in (the bytes of a field, say) and made into widget text only as far as it is
+// asked for: the grid draws and measures no more than a text's first shownchars characters, so a field of
+// hundreds of megabytes need not become widget text to be drawn. The whole text is made when it is read, copied
+// or edited.
+class tlazytext
+{
+public:
+    virtual ~tlazytext() = default;
+    // The first `count` UTF-16 code units of the text, fewer when it is shorter.
+    virtual QString head(qsizetype count) const = 0;
+    virtual QString whole() const = 0;
+};
+
+// The text of a cell or a caption: widget text, or a lazy text.
+class tgridtext
+{
+public:
+    tgridtext() = default;
+    tgridtext(QString text)
+        : m_text(std::move(text))
+    {
+    }
+    tgridtext(std::shared_ptr<const tlazytext> lazy)
+        : m_lazy(std::move(lazy))
+    {
+    }
+    QString whole() const { return m_lazy ? m_lazy->whole() : m_text; }
+    QString head(qsizetype count) const { return m_lazy ? m_lazy->head(count) : m_text; }
+
+private:
+    QString m_text;
+    std::shared_ptr<const tlazytext> m_lazy;
+};
+
 // A list of captions with a count of its own; naming an entry outside it throws EListError.
 class tcaptionlist
 {
 public:
     int count() const { return static_cast<int>(m_items.size()); }
     void setcount(int n); // appends empty entries or drops from the end
-    const QString& operator[](int index) const;
-    void set(int index, const QString& text);
+    QString operator[](int index) const; // the whole text
+    const tgridtext& entry(int index) const;
+    void set(int index, const QString& text) { set(index, tgridtext(text)); }
+    void set(int index, tgridtext text);
     void append(const QString& text);
     void clear() { m_items.clear(); }
     // An empty entry before `index`, or none when the list ends before it; the entry at `index`, if there is one.
@@ -30,7 +67,7 @@ public:
     void remove(int index);
 
 private:
-    std::vector<QString> m_items;
+    std::vector<tgridtext> m_items;
 };
 
 struct tfixrow {
@@ -106,6 +143,7 @@ public:
     void setcell(int col, int row, const QString& text);
     // The same with bytes that are UTF-16 already converted: avoids a copy on hot paths.
     void setcell(int col, int row, QString&& text);
+    void setcell(int col, int row, tgridtext text);
 
     // Colour state of a row: -1 none, else an index into rowcolors.
     int rowcolorstate(int row) const;
@@ -125,14 +163,14 @@ public:
 private:
     struct tcell {
         int col;
-        QString text;
+        tgridtext text;
     };
     // Cells in column order, only those written.
     struct row {
         std::vector<tcell> cells;
         int colorstate = -1;
-        const QString* find(int col) const;
-        QString& at(int col); // made when missing
+        const tgridtext* find(int col) const;
+        tgridtext& at(int col); // made when missing
     };
     void checkcol(int col) const;
     void checkrow(int row) const;
