@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTableView>
 #include <memory>
+#include <variant>
 #include <vector>
 
 namespace tk
@@ -39,15 +40,24 @@ public:
     {
     }
     tgridtext(std::shared_ptr<const tlazytext> lazy)
-        : m_lazy(std::move(lazy))
+        : m_text(std::move(lazy))
     {
     }
-    QString whole() const { return m_lazy ? m_lazy->whole() : m_text; }
-    QString head(qsizetype count) const { return m_lazy ? m_lazy->head(count) : m_text; }
+    QString whole() const
+    {
+        const auto* text = std::get_if<QString>(&m_text);
+        return text ? *text : std::get<lazytext>(m_text)->whole();
+    }
+    QString head(qsizetype count) const
+    {
+        const auto* text = std::get_if<QString>(&m_text);
+        return text ? *text : std::get<lazytext>(m_text)->head(count);
+    }
 
 private:
-    QString m_text;
-    std::shared_ptr<const tlazytext> m_lazy;
+    using lazytext = std::shared_ptr<const tlazytext>;
+    // One of the two, so that a grid of a million captions holds no more than it must.
+    std::variant<QString, lazytext> m_text;
 };
 
 // A list of captions with a count of its own; naming an entry outside it throws EListError.
