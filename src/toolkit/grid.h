@@ -106,9 +106,9 @@ class tgridview;
 // columns are addressed by negative indexes counted outward from the data, -1 being the one next to it.
 // Every index outside its list throws EListError "List index (%d) out of bounds".
 //
-// A cell keeps its whole text, but the view measures and draws no more than its first shownchars characters,
-// and a column that sizes itself grows to maxautowidth at most: a field of hundreds of megabytes costs what
-// its visible part costs. Rows hold only the cells that were written.
+// A cell keeps its whole text (or, as a lazy text, what makes it), but the view measures and draws no more than
+// its first shownchars characters, and a column that sizes itself grows to maxautowidth at most: a field of
+// hundreds of megabytes costs what its visible part costs. Rows hold only the cells that were written.
 //
 // The user edits rows as optionsgrid allows: og_rowinserting gives "Insert row" in the popup menu and
 // Ctrl+Insert (a new empty row above the current one), og_rowdeleting "Delete row" and Ctrl+Delete,
