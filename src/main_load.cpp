@@ -19,7 +19,7 @@ namespace
 
 // Past this many bytes a field is shown from the record that holds it: the grid draws its first characters
 // only, and the whole text is made when it is copied or edited.
-constexpr std::size_t kLazyFieldBytes = 64 * 1024;
+constexpr std::size_t kLazyFieldBytes = std::size_t(64) * 1024;
 
 class fieldtext : public tk::tlazytext
 {

@@ -30,7 +30,7 @@ namespace
     // The part of a text that the view draws: a longer one is cut, and the cut is shown.
     QString shown(const tgridtext& entry)
     {
-        const QString text = entry.head(tstringgrid::shownchars + 1);
+        QString text = entry.head(tstringgrid::shownchars + 1);
         if (text.size() <= tstringgrid::shownchars)
             return text;
         qsizetype n = tstringgrid::shownchars;
