@@ -52,20 +52,20 @@ public:
             p = std::realloc(m_data, bytes);
             if (!p)
                 throw std::bad_alloc();
-        } else if (m_mapped) {
-            p = ::mremap(m_data, held, bytes, MREMAP_MAYMOVE);
-            if (p == MAP_FAILED)
-                throw std::bad_alloc();
-            adviseHugePages(p, bytes);
         } else {
-            p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (p == MAP_FAILED)
-                throw std::bad_alloc();
+            p = m_mapped ? ::mremap(m_data, held, bytes, MREMAP_MAYMOVE) : MAP_FAILED;
+            if (p == MAP_FAILED) {
+                // A first mapping, or one that could not be remapped (a checker such as valgrind may refuse): a
+                // new mapping that the values are copied into.
+                p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+                if (p == MAP_FAILED)
+                    throw std::bad_alloc();
+                if (m_data)
+                    std::memcpy(p, m_data, held);
+                release();
+                m_mapped = true;
+            }
             adviseHugePages(p, bytes);
-            if (m_data)
-                std::memcpy(p, m_data, held);
-            std::free(m_data);
-            m_mapped = true;
         }
         m_data = static_cast<T*>(p);
         m_capacity = grown;
