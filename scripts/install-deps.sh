@@ -2,7 +2,7 @@
 # Installs what building, testing and benchmarking Nodrell needs on a Debian 12 machine.
 # Usage: scripts/install-deps.sh [build|test|bench|fuzz|lint]...
 set -euo pipefail
-pkgs=(cmake g++ make pkg-config qt6-base-dev libgl-dev)
+pkgs=(cmake g++ make pkg-config qt6-base-dev libgl-dev libxcb1-dev)
 for want in "$@"; do
     case "$want" in
     build) ;;

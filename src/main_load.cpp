@@ -6,14 +6,46 @@
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
 #include "rtl/textfile.h"
+#include "toolkit/grid.h"
 #include "toolkit/modal.h"
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 namespace
 {
+
+// Past this many bytes a field is shown from the record that holds it: the grid draws its first characters
+// only, and the whole text is made when it is copied or edited.
+constexpr std::size_t kLazyFieldBytes = std::size_t(64) * 1024;
+
+class fieldtext : public tk::tlazytext
+{
+public:
+    fieldtext(std::shared_ptr<const rtl::TStringList> record, int index)
+        : m_record(std::move(record))
+        , m_index(index)
+    {
+    }
+    QString head(qsizetype count) const override { return widgetHead(field(), count); }
+    QString whole() const override { return widgetText(field()); }
+
+private:
+    std::string_view field() const { return logic::shownField((*m_record)[m_index]); }
+    std::shared_ptr<const rtl::TStringList> m_record;
+    int m_index;
+};
+
+// Field i of the record as a cell or caption shows it, after the quote rule.
+tk::tgridtext shownText(const std::shared_ptr<const rtl::TStringList>& record, int i)
+{
+    const std::string_view field = logic::shownField((*record)[i]);
+    if (field.size() > kLazyFieldBytes)
+        return std::shared_ptr<const tk::tlazytext>(std::make_shared<fieldtext>(record, i));
+    return widgetText(field);
+}
 
 // Handlers that must not react to the load's own assignments test BLOADING; it drops however the load ends.
 class LoadingFlag
@@ -25,9 +57,9 @@ public:
     LoadingFlag& operator=(const LoadingFlag&) = delete;
 };
 
-void showHeader(tmainfo& form, const rtl::TStringList& header)
+void showHeader(tmainfo& form, const std::shared_ptr<const rtl::TStringList>& header)
 {
-    const int n = header.Count();
+    const int n = header->Count();
     form.sgCSV->setdatacolcount(n);
     IHEADERCOLUMNS = n;
     form.ieMaxColumns->setvalue(n);
@@ -36,21 +68,19 @@ void showHeader(tmainfo& form, const rtl::TStringList& header)
     tk::tcaptionlist& captions = form.sgCSV->fixrow(-1).captions;
     captions.setcount(n);
     for (int i = 0; i < n; ++i)
-        captions.set(i, widgetText(logic::shownField(header[i])));
+        captions.set(i, shownText(header, i));
 }
 
-void showFirstRecord(tmainfo& form, const rtl::TStringList& record, bool headers)
+void showFirstRecord(tmainfo& form, const std::shared_ptr<const rtl::TStringList>& record, bool headers)
 {
-    const int m = record.Count();
+    const int m = record->Count();
     if (IHEADERCOLUMNS == 0)
         IHEADERCOLUMNS = m;
     if (!headers || form.sgCSV->datacolcount() < m)
         form.sgCSV->setdatacolcount(m);
-    for (int i = 0; i < m; ++i) {
-        const std::string_view field = logic::shownField(record[i]);
-        if (!field.empty())
-            form.sgCSV->setcell(i, 0, widgetText(field));
-    }
+    for (int i = 0; i < m; ++i)
+        if (!logic::shownField((*record)[i]).empty())
+            form.sgCSV->setcell(i, 0, shownText(record, i));
 }
 
 void showCounts(tmainfo& form, const logic::FieldCounts& counts)
@@ -105,9 +135,9 @@ void tmainfo::LoadCSV(QObject*)
     const bool headers = beInputHeaders->value();
     check.read(file, headers);
     if (check.headerDone())
-        showHeader(*this, check.header());
+        showHeader(*this, check.sharedHeader());
     if (check.firstRecordDone())
-        showFirstRecord(*this, check.firstRecord(), headers);
+        showFirstRecord(*this, check.sharedFirstRecord(), headers);
     showCounts(*this, check.counts());
     IRECORDS = check.lines();
     // A read error ends the load here, after what was read up to it is shown.

@@ -31,6 +31,15 @@ inline QString widgetText(std::string_view bytes)
     return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
 }
 
+// The first `count` code units of widgetText(bytes), made from no more bytes than they can come from: a
+// character takes at most four bytes and gives at least one code unit.
+inline QString widgetHead(std::string_view bytes, qsizetype count)
+{
+    QString text = widgetText(bytes.substr(0, 4 * static_cast<std::size_t>(count)));
+    text.truncate(count);
+    return text;
+}
+
 inline QString decimal(std::int64_t value)
 {
     return widgetText(rtl::IntToStr(value));

@@ -12,7 +12,7 @@ FileCheck::FileCheck(char delimiter)
     : m_lines(CountStart::lines())
     , m_linesBefore(CountStart::lines())
 {
-    for (rtl::TStringList* list : { &m_header, &m_first, &m_other }) {
+    for (rtl::TStringList* list : { m_header.get(), m_first.get(), &m_other }) {
         list->Delimiter = delimiter;
         list->QuoteChar = '"';
     }
@@ -49,10 +49,10 @@ bool FileCheck::readRecord(rtl::TextFile& file, rtl::TStringList& record)
 void FileCheck::readAll(rtl::TextFile& file, bool headers)
 {
     if (headers) {
-        readRecord(file, m_header);
+        readRecord(file, *m_header);
         m_headerDone = true;
     }
-    readRecord(file, m_first);
+    readRecord(file, *m_first);
     m_firstDone = true;
 
     while (!file.eof()) {

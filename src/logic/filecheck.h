@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <memory>
 
 namespace logic
 {
@@ -30,8 +31,12 @@ public:
     // reached at the end of the file has no fields.
     bool headerDone() const noexcept { return m_headerDone; }
     bool firstRecordDone() const noexcept { return m_firstDone; }
-    const rtl::TStringList& header() const noexcept { return m_header; }
-    const rtl::TStringList& firstRecord() const noexcept { return m_first; }
+    const rtl::TStringList& header() const noexcept { return *m_header; }
+    const rtl::TStringList& firstRecord() const noexcept { return *m_first; }
+    // The same records, to be kept beyond the check: a field of hundreds of megabytes is then shown from where
+    // it was read rather than from a copy.
+    std::shared_ptr<const rtl::TStringList> sharedHeader() const noexcept { return m_header; }
+    std::shared_ptr<const rtl::TStringList> sharedFirstRecord() const noexcept { return m_first; }
 
     const FieldCounts& counts() const noexcept { return m_counts; }
     // Lines read, the header line and an empty last line included.
@@ -41,8 +46,8 @@ private:
     bool readRecord(rtl::TextFile& file, rtl::TStringList& record);
     void readAll(rtl::TextFile& file, bool headers);
 
-    rtl::TStringList m_header;
-    rtl::TStringList m_first;
+    std::shared_ptr<rtl::TStringList> m_header = std::make_shared<rtl::TStringList>();
+    std::shared_ptr<rtl::TStringList> m_first = std::make_shared<rtl::TStringList>();
     rtl::TStringList m_other;
     FieldCounts m_counts;
     std::int64_t m_lines;

@@ -2,6 +2,9 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <cstdlib>
+#include <cstring>
+#include <xcb/xcb.h>
 
 namespace tk
 {
@@ -23,6 +26,33 @@ namespace
         form.move(frame.topLeft());
     }
 
+    std::uint32_t internatom(xcb_connection_t* connection, const char* name)
+    {
+        const xcb_intern_atom_cookie_t cookie
+            = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+        if (!reply)
+            return XCB_ATOM_NONE;
+        const std::uint32_t atom = reply->atom;
+        std::free(reply);
+        return atom;
+    }
+
+    // On X, a window manager's close that Qt would drop while a modal box is open is kept for its form.
+    QAbstractNativeEventFilter* wmclosefilter(QApplication& app)
+    {
+        const auto* x11 = app.nativeInterface<QNativeInterface::QX11Application>();
+        if (!x11 || !x11->connection())
+            return nullptr;
+        const std::uint32_t protocols = internatom(x11->connection(), "WM_PROTOCOLS");
+        const std::uint32_t deletewindow = internatom(x11->connection(), "WM_DELETE_WINDOW");
+        if (protocols == XCB_ATOM_NONE || deletewindow == XCB_ATOM_NONE)
+            return nullptr;
+        auto* filter = new twmclosefilter(protocols, deletewindow);
+        app.installNativeEventFilter(filter);
+        return filter;
+    }
+
 } // namespace
 
 tapplication& application(int* argc, char** argv)
@@ -35,6 +65,8 @@ tapplication& application(int* argc, char** argv)
             instance.m_app = std::make_unique<QApplication>(defaultargc, defaultargv);
         // Only a form with fo_terminateonclose ends the run.
         QApplication::setQuitOnLastWindowClosed(false);
+        // Installed for the whole run, as the application is.
+        instance.m_closefilter = wmclosefilter(*instance.m_app);
     }
     return instance;
 }

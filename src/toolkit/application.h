@@ -34,6 +34,7 @@ private:
     friend tapplication& application(int* argc, char** argv);
     void createdform(tmainform& form, std::type_index formclass);
     std::unique_ptr<QApplication> m_app;
+    QAbstractNativeEventFilter* m_closefilter = nullptr;
     std::vector<std::unique_ptr<tmainform>> m_forms;
     bool m_terminated = false;
     bool m_running = false;

@@ -3,10 +3,13 @@
 #include "accessible.h"
 #include "application.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <map>
+#include <xcb/xcb.h>
 
 namespace tk
 {
@@ -45,6 +48,21 @@ void tmainform::close(modalresult result)
     QWidget::close();
 }
 
+void tmainform::closeafterhandlers()
+{
+    if (m_closeasked)
+        return;
+    m_closeasked = true;
+    const QPointer<tmainform> form(this);
+    tevent::afterhandlers([form] {
+        if (!form)
+            return;
+        form->m_closeasked = false;
+        if (form->isVisible())
+            form->QWidget::close();
+    });
+}
+
 void tmainform::closeEvent(QCloseEvent* event)
 {
     if (m_modalresult == mr_none)
@@ -52,6 +70,33 @@ void tmainform::closeEvent(QCloseEvent* event)
     event->accept();
     if (options & fo_terminateonclose)
         application().terminate();
+}
+
+twmclosefilter::twmclosefilter(std::uint32_t wmprotocols, std::uint32_t wmdeletewindow)
+    : m_wmprotocols(wmprotocols)
+    , m_wmdeletewindow(wmdeletewindow)
+{
+}
+
+bool twmclosefilter::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    // Outside a handler nothing blocks the window, and Qt's own close does it.
+    if (eventType != "xcb_generic_event_t" || !tevent::running())
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+        return false;
+    const auto* client = static_cast<const xcb_client_message_event_t*>(message);
+    if (client->format != 32 || client->type != m_wmprotocols || client->data.data32[0] != m_wmdeletewindow)
+        return false;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* form = qobject_cast<tmainform*>(window);
+        if (form && form->internalWinId() == client->window) {
+            form->closeafterhandlers();
+            return true;
+        }
+    }
+    return false;
 }
 
 tfiledialog::tfiledialog(QObject* parent)

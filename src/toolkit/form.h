@@ -4,7 +4,9 @@
 #include "modal.h"
 #include "widgets.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QWidget>
+#include <cstdint>
 #include <typeindex>
 
 namespace tk
@@ -32,12 +34,30 @@ public:
     // Closes the window with a modal result; with fo_terminateonclose that ends the application.
     void close(modalresult result);
     modalresult modalresultvalue() const { return m_modalresult; }
+    // A close that the window system asked for while a handler runs, its modal boxes included: the window
+    // closes as asked once the outermost handler has ended.
+    void closeafterhandlers();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     modalresult m_modalresult = mr_none;
+    bool m_closeasked = false;
+};
+
+// Qt drops a window manager's close (WM_DELETE_WINDOW) for a window that a modal box blocks; this filter of
+// X events sees it first and keeps it for the form it names, whenever a handler runs. The two atoms are those
+// of the X server in use.
+class twmclosefilter : public QAbstractNativeEventFilter
+{
+public:
+    twmclosefilter(std::uint32_t wmprotocols, std::uint32_t wmdeletewindow);
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+private:
+    std::uint32_t m_wmprotocols;
+    std::uint32_t m_wmdeletewindow;
 };
 
 // A file dialog: execute() runs it modally through the modal seam; controller.filename is the chosen

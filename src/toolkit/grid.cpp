@@ -32,8 +32,9 @@ namespace
     constexpr long long widestgrid = 1LL << 30;
 
     // The part of a text that the view draws: a longer one is cut, and the cut is shown.
-    QString shown(const QString& text)
+    QString shown(const tgridtext& entry)
     {
+        QString text = entry.head(tstringgrid::shownchars + 1);
         if (text.size() <= tstringgrid::shownchars)
             return text;
         qsizetype n = tstringgrid::shownchars;
@@ -55,8 +56,9 @@ namespace
             m_advance.fill(-1);
         }
 
-        int width(const QString& text)
+        int width(const tgridtext& entry)
         {
+            const QString text = entry.head(tstringgrid::shownchars + 1);
             if (text.isEmpty())
                 return 0;
             const qsizetype n = std::min<qsizetype>(text.size(), tstringgrid::shownchars);
@@ -65,7 +67,7 @@ namespace
                 const char16_t c = text.at(i).unicode();
                 // Control characters and everything past Latin-1 take the shaping road.
                 if (c < 0x20 || (c >= 0x7f && c < 0xa0) || c > 0xff)
-                    return m_metrics.horizontalAdvance(shown(text));
+                    return m_metrics.horizontalAdvance(shown(entry));
                 qreal& advance = m_advance[c];
                 if (advance < 0)
                     advance = m_fmetrics.horizontalAdvance(QChar(c));
@@ -88,18 +90,23 @@ void tcaptionlist::setcount(int n)
     m_items.resize(static_cast<std::size_t>(std::max(0, n)));
 }
 
-const QString& tcaptionlist::operator[](int index) const
+QString tcaptionlist::operator[](int index) const
+{
+    return entry(index).whole();
+}
+
+const tgridtext& tcaptionlist::entry(int index) const
 {
     if (index < 0 || index >= count())
         throw EListError(index);
     return m_items[static_cast<std::size_t>(index)];
 }
 
-void tcaptionlist::set(int index, const QString& text)
+void tcaptionlist::set(int index, tgridtext text)
 {
     if (index < 0 || index >= count())
         throw EListError(index);
-    m_items[static_cast<std::size_t>(index)] = text;
+    m_items[static_cast<std::size_t>(index)] = std::move(text);
 }
 
 void tcaptionlist::append(const QString& text)
@@ -110,7 +117,7 @@ void tcaptionlist::append(const QString& text)
 void tcaptionlist::insertempty(int index)
 {
     if (index >= 0 && index <= count())
-        m_items.insert(m_items.begin() + index, QString());
+        m_items.insert(m_items.begin() + index, tgridtext());
 }
 
 void tcaptionlist::remove(int index)
@@ -119,23 +126,23 @@ void tcaptionlist::remove(int index)
         m_items.erase(m_items.begin() + index);
 }
 
-const QString* tstringgrid::row::find(int col) const
+const tgridtext* tstringgrid::row::find(int col) const
 {
     const auto it
         = std::lower_bound(cells.begin(), cells.end(), col, [](const tcell& cell, int c) { return cell.col < c; });
     return it != cells.end() && it->col == col ? &it->text : nullptr;
 }
 
-QString& tstringgrid::row::at(int col)
+tgridtext& tstringgrid::row::at(int col)
 {
     // Cells are mostly written left to right.
     if (cells.empty() || cells.back().col < col)
-        return cells.emplace_back(tcell { col, QString() }).text;
+        return cells.emplace_back(tcell { col, tgridtext() }).text;
     const auto it
         = std::lower_bound(cells.begin(), cells.end(), col, [](const tcell& cell, int c) { return cell.col < c; });
     if (it != cells.end() && it->col == col)
         return it->text;
-    return cells.insert(it, tcell { col, QString() })->text;
+    return cells.insert(it, tcell { col, tgridtext() })->text;
 }
 
 // Fixed rows and fixed columns are the outer rows and columns of the view, outermost first. The counts are
@@ -171,7 +178,7 @@ public:
         if (role == Qt::DisplayRole)
             return shown(text(col, row));
         if (role == Qt::EditRole)
-            return text(col, row);
+            return text(col, row).whole();
         if (role == Qt::BackgroundRole) {
             if (row < 0 || col < 0)
                 return fixedcolor;
@@ -215,11 +222,12 @@ public:
     int fixcols() const { return m_fixcols; }
 
 private:
-    QString text(int col, int row) const
+    const tgridtext& text(int col, int row) const
     {
+        static const tgridtext none;
         // The view may ask for rows and columns that the grid dropped since the last reset.
         if ((row < 0 && -row > m_grid.fixrowcount()) || (col < 0 && -col > m_grid.fixcolcount()))
-            return {};
+            return none;
         const tcaptionlist* list = nullptr;
         int item = 0;
         if (row < 0 && col < 0) {
@@ -233,11 +241,11 @@ private:
             item = row;
         } else {
             if (row >= m_grid.rowcount())
-                return {};
-            const QString* cell = m_grid.m_rows[static_cast<std::size_t>(row)].find(col);
-            return cell ? *cell : QString();
+                return none;
+            const tgridtext* cell = m_grid.m_rows[static_cast<std::size_t>(row)].find(col);
+            return cell ? *cell : none;
         }
-        return item < list->count() ? (*list)[item] : QString();
+        return item < list->count() ? list->entry(item) : none;
     }
 
     tstringgrid& m_grid;
@@ -880,8 +888,8 @@ QString tstringgrid::cell(int col, int row) const
 {
     checkcol(col);
     checkrow(row);
-    const QString* text = m_rows[static_cast<std::size_t>(row)].find(col);
-    return text ? *text : QString();
+    const tgridtext* text = m_rows[static_cast<std::size_t>(row)].find(col);
+    return text ? text->whole() : QString();
 }
 
 void tstringgrid::setcell(int col, int row, const QString& text)
@@ -890,6 +898,14 @@ void tstringgrid::setcell(int col, int row, const QString& text)
 }
 
 void tstringgrid::setcell(int col, int row, QString&& text)
+{
+    checkcol(col);
+    checkrow(row);
+    m_rows[static_cast<std::size_t>(row)].at(col) = std::move(text);
+    changed();
+}
+
+void tstringgrid::setcell(int col, int row, tgridtext text)
 {
     checkcol(col);
     checkrow(row);
@@ -971,7 +987,7 @@ void tstringgrid::applysizes()
             for (int c = 0; c < n; ++c) {
                 int& w = widest[static_cast<std::size_t>(c)];
                 if (w >= 0)
-                    w = std::max(w, measure.width(fixed.captions[c]));
+                    w = std::max(w, measure.width(fixed.captions.entry(c)));
             }
         }
     }

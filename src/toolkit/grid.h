@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <QString>
 #include <QTableView>
+#include <memory>
+#include <variant>
 #include <vector>
 
 namespace tk
@@ -15,14 +17,59 @@ enum coloption1 : unsigned { co1_autocolwidth = 1, co1_autoheaderwidth = 2 };
 enum coloption : unsigned { co_readonly = 1 };
 enum gridoption : unsigned { og_rowinserting = 1, og_rowdeleting = 2, og_autoappend = 4, og_autofirstrow = 8 };
 
+// A text kept in the form it came in (the bytes of a field, say) and made into widget text only as far as it is
+// asked for: the grid draws and measures no more than a text's first shownchars characters, so a field of
+// hundreds of megabytes need not become widget text to be drawn. The whole text is made when it is read, copied
+// or edited.
+class tlazytext
+{
+public:
+    virtual ~tlazytext() = default;
+    // The first `count` UTF-16 code units of the text, fewer when it is shorter.
+    virtual QString head(qsizetype count) const = 0;
+    virtual QString whole() const = 0;
+};
+
+// The text of a cell or a caption: widget text, or a lazy text.
+class tgridtext
+{
+public:
+    tgridtext() = default;
+    tgridtext(QString text)
+        : m_text(std::move(text))
+    {
+    }
+    tgridtext(std::shared_ptr<const tlazytext> lazy)
+        : m_text(std::move(lazy))
+    {
+    }
+    QString whole() const
+    {
+        const auto* text = std::get_if<QString>(&m_text);
+        return text ? *text : std::get<lazytext>(m_text)->whole();
+    }
+    QString head(qsizetype count) const
+    {
+        const auto* text = std::get_if<QString>(&m_text);
+        return text ? *text : std::get<lazytext>(m_text)->head(count);
+    }
+
+private:
+    using lazytext = std::shared_ptr<const tlazytext>;
+    // One of the two, so that a grid of a million captions holds no more than it must.
+    std::variant<QString, lazytext> m_text;
+};
+
 // A list of captions with a count of its own; naming an entry outside it throws EListError.
 class tcaptionlist
 {
 public:
     int count() const { return static_cast<int>(m_items.size()); }
     void setcount(int n); // appends empty entries or drops from the end
-    const QString& operator[](int index) const;
-    void set(int index, const QString& text);
+    QString operator[](int index) const; // the whole text
+    const tgridtext& entry(int index) const;
+    void set(int index, const QString& text) { set(index, tgridtext(text)); }
+    void set(int index, tgridtext text);
     void append(const QString& text);
     void clear() { m_items.clear(); }
     // An empty entry before `index`, or none when the list ends before it; the entry at `index`, if there is one.
@@ -30,7 +77,7 @@ public:
     void remove(int index);
 
 private:
-    std::vector<QString> m_items;
+    std::vector<tgridtext> m_items;
 };
 
 struct tfixrow {
@@ -59,9 +106,9 @@ class tgridview;
 // columns are addressed by negative indexes counted outward from the data, -1 being the one next to it.
 // Every index outside its list throws EListError "List index (%d) out of bounds".
 //
-// A cell keeps its whole text, but the view measures and draws no more than its first shownchars characters,
-// and a column that sizes itself grows to maxautowidth at most: a field of hundreds of megabytes costs what
-// its visible part costs. Rows hold only the cells that were written.
+// A cell keeps its whole text (or, as a lazy text, what makes it), but the view measures and draws no more than
+// its first shownchars characters, and a column that sizes itself grows to maxautowidth at most: a field of
+// hundreds of megabytes costs what its visible part costs. Rows hold only the cells that were written.
 //
 // Fixed rows stay at the top and fixed columns at the left while the data cells scroll beneath them, by pixels.
 //
@@ -108,6 +155,7 @@ public:
     void setcell(int col, int row, const QString& text);
     // The same with bytes that are UTF-16 already converted: avoids a copy on hot paths.
     void setcell(int col, int row, QString&& text);
+    void setcell(int col, int row, tgridtext text);
 
     // Colour state of a row: -1 none, else an index into rowcolors.
     int rowcolorstate(int row) const;
@@ -127,14 +175,14 @@ public:
 private:
     struct tcell {
         int col;
-        QString text;
+        tgridtext text;
     };
     // Cells in column order, only those written.
     struct row {
         std::vector<tcell> cells;
         int colorstate = -1;
-        const QString* find(int col) const;
-        QString& at(int col); // made when missing
+        const tgridtext* find(int col) const;
+        tgridtext& at(int col); // made when missing
     };
     void checkcol(int col) const;
     void checkrow(int row) const;

@@ -101,4 +101,22 @@ void tevent::showException(const char* text) noexcept
     }
 }
 
+void tevent::afterhandlers(std::function<void()> action)
+{
+    if (running())
+        s_after.push_back(std::move(action));
+    else
+        action();
+}
+
+void tevent::settled() noexcept
+{
+    // An action may ask for more; each runs outside any handler, in the order asked.
+    while (!s_after.empty() && !running()) {
+        const std::function<void()> action = std::move(s_after.front());
+        s_after.erase(s_after.begin());
+        fire(action);
+    }
+}
+
 } // namespace tk

@@ -10,8 +10,10 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <xcb/xcb.h>
 
 namespace
 {
@@ -383,6 +385,122 @@ TEST_F(FormTest, ErrorInOnCreatedIsShownAndTheFormStays)
     application().createform(form);
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(dialogs.exceptions, (std::vector<QString> { "created failed" }));
+}
+
+// Answers like the scripted stand-in and runs onmessage while a message box is up, as a user acts then.
+class boxhook : public scriptedmodal
+{
+public:
+    std::function<void()> onmessage;
+    void showMessage(const QString& text) override
+    {
+        scriptedmodal::showMessage(text);
+        if (onmessage)
+            onmessage();
+    }
+};
+
+// Atoms as an X server hands them out; any numbers do, as long as the filter is made with the same.
+constexpr std::uint32_t wmprotocols = 301;
+constexpr std::uint32_t wmdeletewindow = 302;
+
+xcb_client_message_event_t clientmessage(WId window, std::uint32_t type, std::uint32_t protocol)
+{
+    xcb_client_message_event_t message {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = static_cast<xcb_window_t>(window);
+    message.type = type;
+    message.data.data32[0] = protocol;
+    return message;
+}
+
+bool filtered(xcb_client_message_event_t message)
+{
+    twmclosefilter filter(wmprotocols, wmdeletewindow);
+    qintptr result = 0;
+    return filter.nativeEventFilter("xcb_generic_event_t", &message, &result);
+}
+
+// The window manager's close of the form, as the X server hands it to the application.
+void askclose(tmainform& form)
+{
+    EXPECT_TRUE(filtered(clientmessage(form.internalWinId(), wmprotocols, wmdeletewindow)));
+}
+
+class CloseDuringHandler : public ::testing::Test
+{
+protected:
+    void TearDown() override { freeforms(); }
+    boxhook dialogs;
+};
+
+TEST_F(CloseDuringHandler, WaitsForTheBoxAndTheHandlerThenClosesTheForm)
+{
+    testform* form = nullptr;
+    application().createform(form);
+    dialogs.onmessage = [&] { askclose(*form); };
+    bool openafterbox = false;
+    tevent::fire([&] {
+        showmessage("Converted 3 records");
+        openafterbox = form->isVisible() && !application().terminated();
+        showmessage("and one box more");
+    });
+    EXPECT_TRUE(openafterbox);
+    EXPECT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->modalresultvalue(), mr_windowclosed);
+    EXPECT_TRUE(application().terminated());
+    application().run(); // returns at once: the run was ended
+}
+
+TEST_F(CloseDuringHandler, InANestedHandlerWaitsForTheOutermostAndClosesOnce)
+{
+    testform* form = nullptr;
+    application().createform(form);
+    bool openafterinner = false;
+    tevent::fire([&] {
+        tevent::fire([&] { askclose(*form); });
+        askclose(*form);
+        openafterinner = form->isVisible();
+    });
+    EXPECT_TRUE(openafterinner);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(application().terminated());
+    application().run();
+}
+
+TEST(WmCloseFilter, LeavesToQtWhatIsNoWindowManagerCloseOfAFormDuringAHandler)
+{
+    struct message {
+        const char* what;
+        bool inhandler;
+        std::uint32_t type;
+        std::uint32_t protocol;
+        bool ofform;
+    };
+    const message messages[] = {
+        { "a close outside any handler, which Qt carries out", false, wmprotocols, wmdeletewindow, true },
+        { "another protocol of the window manager", true, wmprotocols, wmdeletewindow + 1, true },
+        { "another kind of client message", true, wmprotocols + 7, wmdeletewindow, true },
+        { "a close of a window that is no form", true, wmprotocols, wmdeletewindow, false },
+    };
+    scriptedmodal dialogs;
+    testform* form = nullptr;
+    application().createform(form);
+    for (const message& m : messages) {
+        const WId window = m.ofform ? form->internalWinId() : form->internalWinId() + 1000;
+        bool taken = true;
+        const auto offer = [&] { taken = filtered(clientmessage(window, m.type, m.protocol)); };
+        if (m.inhandler)
+            tevent::fire(offer);
+        else
+            offer();
+        EXPECT_FALSE(taken) << m.what;
+        EXPECT_TRUE(form->isVisible()) << m.what;
+        EXPECT_FALSE(application().terminated()) << m.what;
+    }
+    freeforms();
 }
 
 } // namespace

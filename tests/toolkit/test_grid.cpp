@@ -318,6 +318,61 @@ TEST_F(GridTest, CopyTakesTheWholeTextOfTheCurrentCell)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
 }
 
+// A lazy text that counts how often it was made whole.
+class countedtext : public tlazytext
+{
+public:
+    explicit countedtext(QString text)
+        : m_text(std::move(text))
+    {
+    }
+    QString head(qsizetype count) const override { return m_text.left(count); }
+    QString whole() const override
+    {
+        ++wholes;
+        return m_text;
+    }
+    mutable int wholes = 0;
+
+private:
+    QString m_text;
+};
+
+// A text kept lazily is drawn and measured from its head, and is whole wherever it is read, copied or edited.
+TEST_F(GridTest, LazyTextIsDrawnFromItsHeadAndWholeWhereItIsReadCopiedOrEdited)
+{
+    const QString text = QString(qsizetype { 3 } * tstringgrid::shownchars, QChar('y')) + "end";
+    const auto caption = std::make_shared<countedtext>(text);
+    const auto cell = std::make_shared<countedtext>(text);
+    grid->fixrow(-1).captions.setcount(3);
+    grid->fixrow(-1).captions.set(1, std::shared_ptr<const tlazytext>(caption));
+    grid->setcell(1, 1, std::shared_ptr<const tlazytext>(cell));
+    grid->datacol(1).options1 = co1_autocolwidth | co1_autoheaderwidth;
+    grid->refresh();
+    QCoreApplication::processEvents();
+    grid->view()->repaint();
+    const QAbstractItemModel* model = grid->view()->model();
+    for (const QModelIndex& index : { model->index(1, 3), model->index(3, 3) }) {
+        const QString drawn = index.data(Qt::DisplayRole).toString();
+        EXPECT_EQ(drawn, text.left(tstringgrid::shownchars) + QChar(0x2026));
+    }
+    EXPECT_EQ(grid->view()->columnWidth(3), tstringgrid::maxautowidth);
+    // Nothing so far needed the whole text.
+    EXPECT_EQ(caption->wholes, 0);
+    EXPECT_EQ(cell->wholes, 0);
+
+    EXPECT_EQ(grid->fixrow(-1).captions[1], text);
+    EXPECT_EQ(grid->cell(1, 1), text);
+    EXPECT_EQ(model->index(1, 3).data(Qt::EditRole).toString(), text);
+    grid->view()->setCurrentIndex(model->index(3, 3));
+    QTest::keyClick(grid->view(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
+    grid->view()->edit(model->index(3, 3));
+    const auto* editor = grid->view()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), text);
+}
+
 TEST_F(GridTest, CellsWrittenInAnyOrderReadBackByColumn)
 {
     grid->setcell(2, 0, "c");

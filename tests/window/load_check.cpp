@@ -1,6 +1,7 @@
 #include "rtl/charset.h"
 #include "window_fixture.h"
 
+#include <QCoreApplication>
 #include <string>
 #include <utility>
 #include <vector>
@@ -252,6 +253,44 @@ TEST_F(Load, FieldBytesBecomeWidgetText)
                "e,b\n\xc3\xa9,2\n");
     EXPECT_EQ(captions(), (std::vector<QString> { QStringLiteral("Gr\u00f6\u00dfe"), QStringLiteral("b") }));
     EXPECT_EQ(previewRow(0)[0], QStringLiteral("\u00e9"));
+}
+
+// A field too long to be made into widget text just to be drawn is still whole wherever the program or the
+// user reads it; what is drawn is its start, converted as the whole is.
+TEST_F(Load, LongFieldsAreWholeInCaptionAndCellAndDrawnFromTheirStart)
+{
+    if (!rtl::charsetIsUtf8())
+        GTEST_SKIP() << "the process's character set is not UTF-8";
+    std::string word = "Gr\xc3\xb6\xc3\x9f"
+                       "e ";
+    std::string header = "\"\"\"";
+    QString wantCaption;
+    for (int i = 0; i < 20000; ++i) {
+        header += word;
+        wantCaption += QStringLiteral(u"Gr\u00f6\u00dfe ");
+    }
+    // A malformed byte, then the doubled quotes that the quote rule takes off with the enclosing ones.
+    header += "\xff\"\"\"";
+    wantCaption += QStringLiteral("?");
+    std::string first;
+    QString wantCell;
+    for (int i = 0; i < 50000; ++i) {
+        first += "\xc3\xa9";
+        wantCell += QChar(0xe9);
+    }
+    inputBytes(header + ",b\n" + first + ",2\n");
+    ASSERT_TRUE(BFILEISCLEAN);
+    EXPECT_EQ(captions(), (std::vector<QString> { wantCaption, QStringLiteral("b") }));
+    EXPECT_EQ(previewRow(0), (std::vector<QString> { wantCell, QStringLiteral("2") }));
+    QCoreApplication::processEvents(); // the preview's queued refresh
+    const QAbstractItemModel* model = w->sgCSV->view()->model();
+    const int col = w->sgCSV->fixcolcount();
+    const int row = w->sgCSV->fixrowcount();
+    EXPECT_EQ(model->index(row - 1, col).data(Qt::DisplayRole).toString(),
+        wantCaption.left(tk::tstringgrid::shownchars) + QChar(0x2026));
+    EXPECT_EQ(model->index(row, col).data(Qt::DisplayRole).toString(),
+        wantCell.left(tk::tstringgrid::shownchars) + QChar(0x2026));
+    EXPECT_EQ(model->index(row, col).data(Qt::EditRole).toString(), wantCell);
 }
 
 TEST_F(Load, PathLongerThan255UnitsFailsToOpen)
