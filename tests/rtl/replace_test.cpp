@@ -9,7 +9,6 @@
 using rtl::EInOutError;
 using rtl::TextFile;
 using rtltest::TempDir;
-using rtltest::u16;
 
 namespace
 {
@@ -36,7 +35,7 @@ protected:
 TEST_F(ReplaceTest, SuccessfulCloseReplacesContentAndKeepsPermissionBits)
 {
     TextFile f;
-    ASSERT_EQ(f.openReplace(u16(target())), 0);
+    ASSERT_EQ(f.openReplaceBytes(target()), 0);
     f.writeLine("new");
     // Until the close the old content stands.
     EXPECT_EQ(rtltest::readBytes(target()), "old\n");
@@ -50,7 +49,7 @@ TEST_F(ReplaceTest, NewTargetGets0666LessTheUmask)
 {
     const mode_t old = ::umask(027);
     TextFile f;
-    ASSERT_EQ(f.openReplace(u16(dir.file("fresh"))), 0);
+    ASSERT_EQ(f.openReplaceBytes(dir.file("fresh")), 0);
     f.writeLine("x");
     f.close();
     ::umask(old);
@@ -62,7 +61,7 @@ TEST_F(ReplaceTest, DestructionWithoutCloseLeavesTargetAndNoStrayFile)
 {
     try {
         TextFile f;
-        ASSERT_EQ(f.openReplace(u16(target())), 0);
+        ASSERT_EQ(f.openReplaceBytes(target()), 0);
         f.writeLine("half");
         throw std::runtime_error("handler failed");
     } catch (const std::runtime_error&) {
@@ -75,7 +74,7 @@ TEST_F(ReplaceTest, DestructionWithoutCloseLeavesTargetAndNoStrayFile)
 TEST_F(ReplaceTest, FailedFlushAtCloseLeavesTargetAndNoStrayFile)
 {
     TextFile f;
-    ASSERT_EQ(f.openReplace(u16(target())), 0);
+    ASSERT_EQ(f.openReplaceBytes(target()), 0);
     rlimit old {};
     getrlimit(RLIMIT_FSIZE, &old);
     rlimit lim = old;
@@ -93,7 +92,7 @@ TEST_F(ReplaceTest, FailedFlushAtCloseLeavesTargetAndNoStrayFile)
 TEST_F(ReplaceTest, MissingFolderIsRefusedAtTheOpen)
 {
     TextFile f;
-    EXPECT_NE(f.openReplace(u16(dir.file("no/such/dir/out"))), 0);
+    EXPECT_NE(f.openReplaceBytes(dir.file("no/such/dir/out")), 0);
     EXPECT_FALSE(f.isOpen());
     EXPECT_EQ(dir.names(), std::set<std::string> { "target.csv" });
 }
@@ -102,7 +101,7 @@ TEST_F(ReplaceTest, ThroughSymbolicLinkReplacesTheFileItNames)
 {
     ASSERT_EQ(::symlink("target.csv", dir.file("link").c_str()), 0);
     TextFile f;
-    ASSERT_EQ(f.openReplace(u16(dir.file("link"))), 0);
+    ASSERT_EQ(f.openReplaceBytes(dir.file("link")), 0);
     f.writeLine("via link");
     f.close();
     struct stat st;
@@ -116,8 +115,8 @@ TEST_F(ReplaceTest, TargetMayBeReadWhileItsReplacementIsWritten)
 {
     TextFile in;
     TextFile out;
-    ASSERT_EQ(in.openRead(u16(target())), 0);
-    ASSERT_EQ(out.openReplace(u16(target())), 0);
+    ASSERT_EQ(in.openReadBytes(target()), 0);
+    ASSERT_EQ(out.openReplaceBytes(target()), 0);
     while (!in.eof())
         out.writeLine(std::string(in.readLine()) + "!");
     in.close();
@@ -141,18 +140,20 @@ TEST_F(SameFileTest, SpellingsOfOneFileAreTheSameFile)
 {
     ASSERT_EQ(::link(dir.file("sub/a").c_str(), dir.file("hard").c_str()), 0);
     ASSERT_EQ(::symlink(dir.file("sub/a").c_str(), dir.file("soft").c_str()), 0);
-    const std::u16string a = u16(dir.file("sub/a"));
-    EXPECT_TRUE(rtl::sameFile(a, a));
-    EXPECT_TRUE(rtl::sameFile(a, u16(dir.file("hard"))));
-    EXPECT_TRUE(rtl::sameFile(a, u16(dir.file("soft"))));
-    EXPECT_TRUE(rtl::sameFile(a, u16(dir.file("sub/../sub/./a"))));
+    const std::string a = dir.file("sub/a");
+    EXPECT_TRUE(rtl::sameFileBytes(a, a));
+    EXPECT_TRUE(rtl::sameFileBytes(a, dir.file("hard")));
+    EXPECT_TRUE(rtl::sameFileBytes(a, dir.file("soft")));
+    EXPECT_TRUE(rtl::sameFileBytes(a, dir.file("sub/../sub/./a")));
 }
 
 TEST_F(SameFileTest, DifferentOrMissingFilesAreNotTheSameFile)
 {
-    EXPECT_FALSE(rtl::sameFile(u16(dir.file("sub/a")), u16(dir.file("sub/b"))));
-    EXPECT_FALSE(rtl::sameFile(u16(dir.file("sub/a")), u16(dir.file("sub/missing"))));
-    EXPECT_FALSE(rtl::sameFile(u16(dir.file("missing")), u16(dir.file("missing"))));
+    EXPECT_FALSE(rtl::sameFileBytes(dir.file("sub/a"), dir.file("sub/b")));
+    EXPECT_FALSE(rtl::sameFileBytes(dir.file("sub/a"), dir.file("sub/missing")));
+    EXPECT_FALSE(rtl::sameFileBytes(dir.file("missing"), dir.file("missing")));
+    // A NUL would end the name early, at a file that is not the one named.
+    EXPECT_FALSE(rtl::sameFileBytes(dir.file("sub/a") + std::string(1, '\0') + "x", dir.file("sub/a")));
 }
 
 } // namespace
