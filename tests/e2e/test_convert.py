@@ -6,22 +6,33 @@ import sys
 import tempfile
 import time
 
-from xdriver import DriverError, Session, choose_file, fail
+from xdriver import DriverError, Layout, Session, choose_file, fail
 
 SCREEN = "1280x1024x24"
-# The controls by their names in the stored layout.
-INPUT = "btnInput"
-NEXT = "btnNext"
-OUTPUT = "btnOutput"
-CONVERT = "btnConvert"
-HOME_BANK = "rbColumnsHomeBank"
-COUNT = "ieMaxColumns"
+# The middles of the controls, from the stored layout.
+_LAYOUT = Layout()
+INPUT = _LAYOUT.place("btnInput")
+NEXT = _LAYOUT.place("btnNext")
+OUTPUT = _LAYOUT.place("btnOutput")
+CONVERT = _LAYOUT.place("btnConvert")
+HOME_BANK = _LAYOUT.place("rbColumnsHomeBank")
+COUNT = _LAYOUT.place("ieMaxColumns")
+
+
+def visible_windows(s):
+    """The viewable top-level windows (Session.toplevels); for scripts that still call it from here."""
+    return s.toplevels()
+
+
+def new_window(s, before, timeout=10):
+    """Session.new_window; for scripts that still call it from here."""
+    return s.new_window(before, timeout)
 
 
 def convert(s, main, output):
     """Presses Convert, waits for the closing message box and closes it with Enter."""
     before = s.toplevels()
-    s.click_on(main, CONVERT)
+    s.click(main, *CONVERT)
     box = s.new_window(before)
     deadline = time.monotonic() + 10
     while not os.path.exists(output):
@@ -54,10 +65,10 @@ def convert_file(program, folder, name, data, mode, want, what, step=None, env=N
         # Each click is taken after the handler of the one before it has ended, so no step waits for the last.
         choose_file(s, main, INPUT, source)
         if mode is not None:
-            s.click_on(main, mode)
+            s.click(main, *mode)
         if step is not None:
             step(s, main)
-        s.click_on(main, NEXT)
+        s.click(main, *NEXT)
         choose_file(s, main, OUTPUT, output)
         convert(s, main, output.encode("utf-8"))
         expect_bytes(output.encode("utf-8"), want, what)
@@ -86,7 +97,7 @@ def home_bank_file(program, folder):
 def empty_count(s, main):
     """Empties the count "Header Columns" and presses Enter; no message box may answer."""
     before = s.toplevels()
-    s.click_on(main, COUNT)
+    s.click(main, *COUNT)
     s.key("ctrl+a", "BackSpace", "Return")
     # The copy of a cell is taken after Enter was: a message box would be open by then.
     s.copy_text(main, s.layout.cell("sgCSV", 1))
