@@ -40,11 +40,14 @@ import subprocess
 import sys
 import tempfile
 import time
+import traceback
 
 _HERE = os.path.dirname(os.path.abspath(__file__))
 _LSAN_SUPP = os.path.normpath(os.path.join(_HERE, "..", "lsan.supp"))
 _LAYOUT = os.path.normpath(os.path.join(_HERE, "..", "window", "main_layout.txt"))
 # What copy_text puts on the clipboard first, so that a copy that has not happened yet is never taken for one.
+# Qt's double-click time on X when no desktop settings say otherwise is 400 ms; a margin on top of it.
+_DOUBLE_CLICK_SECONDS = 0.5
 _SENTINEL = "\x01nodrell-e2e: nothing copied yet\x01"
 
 
@@ -94,6 +97,7 @@ class Session:
             os.mkdir(folder, 0o700)
         self.layout = Layout()
         self._tab_centres = {}
+        self._last_click = None
 
     # Lifecycle
 
@@ -106,6 +110,8 @@ class Session:
         return self
 
     def __exit__(self, exc_type, exc, tb):
+        if exc_type is not None and not issubclass(exc_type, SystemExit):
+            traceback.print_exception(exc_type, exc, tb, file=sys.stderr)
         if exc_type is not None:
             self.dump("the test failed")
         self.stop()
@@ -303,7 +309,13 @@ class Session:
         key and click sent before it; a step that needs the click's effect waits for it to show (a window, a
         copied text).
         """
+        # A second click of the same button at the same spot within Qt's double-click time would be taken for a
+        # double click (which opens a grid cell's editor, for one): it is sent once the first has aged past it.
+        last = self._last_click
+        if last is not None and last[:2] == (win, button) and max(abs(last[2] - x), abs(last[3] - y)) <= 5:
+            time.sleep(max(0.0, last[4] + _DOUBLE_CLICK_SECONDS - time.monotonic()))
         self.xdotool("mousemove", "--window", str(win), str(x), str(y), "click", str(button))
+        self._last_click = (win, button, x, y, time.monotonic())
 
     def click_on(self, win, name, button=1):
         """Clicks the middle of the component that the stored layout names so."""
@@ -539,13 +551,15 @@ def _settings(text):
 
 
 def choose_file(s, win, button, path, timeout=15):
-    """Presses the button (a name in the stored layout, such as "btnInput" or "btnOutput"), and in the file
-    dialog that opens puts the path into the file name field and confirms it.
+    """Presses the button (a name in the stored layout, such as "btnInput" or "btnOutput", or a place), and in
+    the file dialog that opens puts the path into the file name field and confirms it.
 
     The field gets the focus by its label's mnemonic (Alt+N, "File name"), the path is typed and then read
-    back from the field (select all, copy); only when the field holds exactly the path is Return pressed. A
-    completion list open over the field takes a Return for itself, so Return is pressed again, after the
-    field was read back once more, until the dialog has gone.
+    back from the field (select all, copy); only when the field holds exactly the path is Return pressed.
+    Should the dialog stay, with nothing open over it (a completion list that took the Return has closed), the
+    Open or Save button's mnemonic confirms it: no control of the main window answers those keys, should the
+    dialog close meanwhile. Returns once the dialog and whatever it opened (a completion list can outlive it a
+    moment, and would take the next click for its own closing) have gone.
     """
     place = s.layout.place(button) if isinstance(button, str) else button
     before = s.toplevels()
@@ -563,20 +577,25 @@ def choose_file(s, win, button, path, timeout=15):
     else:
         raise DriverError(f"the file dialog's name field holds {held!r} after typing {path!r}")
     deadline = time.monotonic() + timeout
+    keys = ("Return",)
     while True:
-        others = s.toplevels() - before - {dialog}
-        s.key("Return")
-        # Gone, or the completion list that took the key has closed and the dialog waits for another one.
-        while not s.wait_window_gone(dialog, 0.2):
-            if others and not (s.toplevels() & others):
-                break
+        s.key(*keys)
+        sent = time.monotonic()
+        while not s.wait_window_gone(dialog, 0.1):
             if time.monotonic() > deadline:
                 raise DriverError(f"the file dialog did not take {path!r} within {timeout} s")
+            if time.monotonic() - sent > 2:
+                # The key went to a completion list, or the dialog is slow: once no list is open, the
+                # button's mnemonic; while one stays open, Return for it again.
+                keys = ("Return",) if s.toplevels() - before - {dialog} else ("alt+o", "alt+s")
+                break
         else:
-            return
-        held = s.copy_keys(("ctrl+a", "ctrl+c"), 5)
-        if held != path:
-            raise DriverError(f"the file dialog's name field holds {held!r} after a Return, not {path!r}")
+            break
+    left = s.toplevels() - before
+    while s.toplevels() & left:
+        if time.monotonic() > deadline:
+            raise DriverError("a window of the file dialog stayed open after the dialog had gone")
+        time.sleep(0.05)
 
 
 def _regex(text):
