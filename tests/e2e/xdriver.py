@@ -24,8 +24,10 @@ Each session gives the program and the X tools a home of their own, empty at the
 run never opens where an earlier one, or the machine's own user, left it.
 
 Places come from the stored layout as the window tests check it (tests/window/main_layout.txt, see Layout);
-only the tabs' widths follow the font, so the tabs are found on the screen (show_tab). Nothing waits a fixed
-time: each step waits for what it needs to see (a window shown or gone, a text copied, a file written).
+only the tabs' widths follow the font, so the tabs are found on the screen (show_tab). No step waits a fixed
+time for its effect: each waits for what it needs to see (a window shown or gone, a text copied, a file
+written). The one wait by the clock is the double-click time between two clicks at one spot, which is what
+makes them two clicks.
 
 Needs xvfb, xdotool, x11-utils (xwininfo) and xclip; imagemagick (import) only for screenshots, which are
 optional.
