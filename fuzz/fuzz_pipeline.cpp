@@ -120,7 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
             const std::string start = line.substr(0, line.size() % 5);
             std::string expected = start;
             const bool fits = pipelineExpected(expected, fields, columns, texts, first, count, out);
-            const bool plain = logic::fieldsArePlain(expectedLine, d, out);
+            // Plain as the conversion finds it: the split saw no quote and the delimiters allow it.
+            const bool plain = !record.holdsQuote() && logic::unquotedFieldsArePlain(got, d, out);
             for (const bool fast : { false, plain }) {
                 line = start;
                 bool raised = false;

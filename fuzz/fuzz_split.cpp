@@ -26,17 +26,6 @@ const logic::ColumnMap& inOrder(std::size_t n)
     return map;
 }
 
-std::string quotedForm(std::string_view field)
-{
-    std::string form = "\"";
-    for (const char c : field) {
-        form += c;
-        if (c == '"')
-            form += c;
-    }
-    return form + "\"";
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size)
@@ -78,15 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
                     logic::appendColumns(
                         output, list, inOrder(expected->size()), 0, static_cast<std::int32_t>(expected->size()), out);
                     encoded.clear();
-                    for (const std::string& field : *expected) {
-                        logic::appendField(encoded, field, out);
-                        encoded += out;
-                    }
+                    for (const std::string& field : *expected)
+                        encoded += ref::outputField(field, out) + out;
                     FUZZ_CHECK(output == encoded, "output of the record");
                 }
                 for (std::size_t i = 0; i < expected->size(); ++i) {
                     const std::string_view form = list.quotedForm(static_cast<long long>(i));
-                    FUZZ_CHECK(form.empty() || form == quotedForm((*expected)[i]), "quoted form");
+                    FUZZ_CHECK(form.empty() || form == ref::quotedForm((*expected)[i]), "quoted form");
                     bool special = false;
                     if (!list.quotedForm(static_cast<long long>(i), special).empty() && list.FindSpecial) {
                         const std::string& field = (*expected)[i];

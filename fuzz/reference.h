@@ -104,16 +104,23 @@ inline std::string outputField(std::string_view field, char delimiter)
     return std::string(field);
 }
 
-// A fixed text is always enclosed, with its double quotes doubled.
-inline std::string outputFixedText(std::string_view text)
+// A field between double quotes with each of its double quotes doubled: the quoted form in which a line may
+// hold any field.
+inline std::string quotedForm(std::string_view field)
 {
     std::string out = "\"";
-    for (char c : text) {
+    for (char c : field) {
         out += c;
         if (c == '"')
             out += '"';
     }
     return out + '"';
+}
+
+// A fixed text is always enclosed, with its double quotes doubled.
+inline std::string outputFixedText(std::string_view text)
+{
+    return quotedForm(text);
 }
 
 inline std::string_view trim(std::string_view t)

@@ -9,7 +9,7 @@ for want in "$@"; do
     test) pkgs+=(libgtest-dev libgmock-dev xvfb xdotool x11-utils xauth libx11-6 python3 valgrind locales xclip fonts-dejavu-core) ;;
     bench) pkgs+=(libbenchmark-dev miller time xvfb xauth fonts-dejavu-core) ;;
     fuzz) pkgs+=(clang libclang-rt-dev) ;;
-    lint) pkgs+=(clang-tidy clang-format) ;;
+    lint) pkgs+=(clang-tidy clang-format pyflakes3) ;;
     *) echo "unknown group: $want" >&2; exit 2 ;;
     esac
 done

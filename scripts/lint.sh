@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fails on any clang-format drift in the tracked C++ files and on any clang-tidy finding in src/.
+# Fails on any clang-format drift in the tracked C++ files, on any clang-tidy finding in src/ and on any pyflakes
+# finding in the tracked Python (the end-to-end scripts and whatever bench/ and fuzz/ hold).
 # Usage: scripts/lint.sh [JOBS]   (`make format` fixes the drift; the tidy findings are fixed by hand)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,6 +15,14 @@ done < <(git ls-files '*.cpp' '*.h')
 if [ ${#drift[@]} -gt 0 ]; then
     printf 'clang-format: %s differs from .clang-format\n' "${drift[@]}"
     echo "clang-format: run 'make format' and commit the result"
+    status=1
+fi
+
+# Python: unused imports and names, undefined names, shadowed definitions.
+python=()
+while IFS= read -r file; do python+=("$file"); done < <(git ls-files '*.py')
+if [ ${#python[@]} -gt 0 ] && ! pyflakes3 "${python[@]}"; then
+    echo "pyflakes: fix the findings above"
     status=1
 fi
 
@@ -35,5 +44,5 @@ elif grep -q 'Error while processing' "$out"; then
     grep -v 'warnings generated' "$out"
     status=1
 fi
-[ $status -eq 0 ] && echo "lint: clang-format and clang-tidy clean"
+[ $status -eq 0 ] && echo "lint: clang-format, clang-tidy and pyflakes clean"
 exit $status

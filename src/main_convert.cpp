@@ -58,7 +58,7 @@ void tmainfo::btnConvertOnExecute(QObject* Sender)
 
 // The output ends as a plain overwrite leaves it, refused at its open where that refuses; where it can be, a new
 // file is put in its place only once the last line is written, so a conversion that fails leaves an existing
-// regular output as it was and no partial file behind (TextFile::openReplace).
+// regular output as it was and no partial file behind (TextFile::openReplaceBytes).
 void tmainfo::ConvertFile(QObject*)
 {
     const QString inputPath = sdInputFile->value();

@@ -10,11 +10,6 @@
 namespace logic
 {
 
-// Appends a field as one column of a line joined by `delimiter`. A field holding a double quote is enclosed in
-// double quotes with each of its double quotes doubled; one holding a comma or the delimiter is enclosed in
-// double quotes; any other field is copied unchanged.
-void appendField(std::string& line, std::string_view field, char delimiter);
-
 // Appends a fixed text between double quotes, each double quote inside it doubled.
 void appendFixedText(std::string& line, std::string_view text);
 
@@ -23,19 +18,20 @@ void appendFixedText(std::string& line, std::string_view text);
 // doubled, before its closing ";"; any other date is copied unchanged.
 void appendDate(std::string& line, std::string_view date, char delimiter);
 
-// True when no field split from the line can need encoding: the line holds no double quote, and no comma or
-// output delimiter that is not the input delimiter (an unquoted field never holds the input delimiter).
-bool fieldsArePlain(std::string_view line, char inputDelimiter, char outputDelimiter);
-// The same for a line already known to hold no double quote.
+// For a line that holds no double quote (the split tells: TStringList::holdsQuote), true when no field split
+// from it can need encoding: it holds no comma or output delimiter that is not the input delimiter (an unquoted
+// field never holds the input delimiter). Such a line is plain.
 bool unquotedFieldsArePlain(std::string_view line, char inputDelimiter, char outputDelimiter);
 
-// True when output columns 1 to count are input columns 1 to count in order. A plain line (fieldsArePlain)
-// whose field count is `count` and whose delimiter is the output delimiter is then its own output line.
+// True when output columns 1 to count are input columns 1 to count in order. A plain line whose field count is
+// `count` and whose delimiter is the output delimiter is then its own output line.
 bool copiesColumns(const ColumnMap& map, std::int32_t count);
 
 // Appends output columns first+1 to count (first counted from 0) of the record, each followed by the
-// delimiter. `plain` (from fieldsArePlain on the record's line) lets the fields be copied without a look.
-// A field index outside the record throws rtl::EStringListError.
+// delimiter: a field holding a double quote is enclosed in double quotes with each of its double quotes
+// doubled; one holding a comma or the delimiter is enclosed in double quotes; any other field is copied
+// unchanged. `plain` (the record's line is plain) lets the fields be copied without a look. A field index
+// outside the record throws rtl::EStringListError.
 void appendColumns(std::string& line, const rtl::TStringList& record, const ColumnMap& map, std::int32_t first,
     std::int32_t count, char delimiter, bool plain = false);
 

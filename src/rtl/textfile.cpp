@@ -1,7 +1,6 @@
 #include "rtl/textfile.h"
 
 #include "rtl/bytescan.h"
-#include "rtl/charset.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -73,16 +72,6 @@ namespace
             signal(SIGXFSZ, SIG_IGN);
             signal(SIGPIPE, SIG_IGN);
         });
-    }
-
-    // The byte form of a widget path, or false when it may not be opened at all.
-    bool pathBytes(std::u16string_view path, std::string& bytes)
-    {
-        if (path.size() > 255)
-            return false;
-        if (!fromUnicode(path, bytes))
-            return false;
-        return bytes.find('\0') == std::string::npos;
     }
 
     int openFd(const std::string& path, int flags)
@@ -208,26 +197,6 @@ void TextFile::reset()
     m_written = m_writtenBack = 0;
 }
 
-int TextFile::openRead(std::u16string_view path)
-{
-    std::string bytes;
-    if (!pathBytes(path, bytes)) {
-        reset();
-        return 2;
-    }
-    return openReadBytes(bytes);
-}
-
-int TextFile::openWrite(std::u16string_view path)
-{
-    std::string bytes;
-    if (!pathBytes(path, bytes)) {
-        reset();
-        return 2;
-    }
-    return openWriteBytes(bytes);
-}
-
 int TextFile::openReadBytes(const std::string& path)
 {
     reset();
@@ -236,28 +205,6 @@ int TextFile::openReadBytes(const std::string& path)
         return openCode(-fd);
     m_fd = fd;
     return 0;
-}
-
-int TextFile::openWriteBytes(const std::string& path)
-{
-    reset();
-    ignoreWriteSignals();
-    const int fd = openFd(path, O_WRONLY | O_CREAT | O_TRUNC);
-    if (fd < 0)
-        return openCode(-fd);
-    m_fd = fd;
-    m_writing = true;
-    return 0;
-}
-
-int TextFile::openReplace(std::u16string_view path)
-{
-    std::string target;
-    if (!pathBytes(path, target)) {
-        reset();
-        return 2;
-    }
-    return openReplaceBytes(target);
 }
 
 int TextFile::openReplaceBytes(const std::string& target)
@@ -482,13 +429,6 @@ void TextFile::close()
     }
     if (code != 0)
         throw EInOutError(code);
-}
-
-bool sameFile(std::u16string_view a, std::u16string_view b)
-{
-    std::string pa;
-    std::string pb;
-    return pathBytes(a, pa) && pathBytes(b, pb) && sameFileBytes(pa, pb);
 }
 
 bool sameFileBytes(const std::string& a, const std::string& b)

@@ -44,21 +44,14 @@ public:
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;
 
-    // Paths are 16-bit text as the widgets hold them: more than 255 UTF-16 code units, or a character the
-    // process's character set cannot represent, fails like a missing file and nothing is opened.
-    int openRead(std::u16string_view path);
-    // Creates (0666 less the umask) or truncates.
-    int openWrite(std::u16string_view path);
-    // The same with a path that is already bytes in the process's character set.
+    // Paths are the bytes that name the file (the window makes them from a dialog's path); an empty path, or
+    // one holding NUL, names no file.
     int openReadBytes(const std::string& path);
-    int openWriteBytes(const std::string& path);
-    // Opens `path` for writing as a plain overwrite would, refusing what that refuses, without truncating yet
-    // (see ReplaceFile). Where the lines go to a new file, a successful close() puts it in place of `path` and
-    // a failed close(), or destruction without close(), leaves `path` as it was; a file written in place keeps
-    // what reached it, and a file the open created is removed again. A temporary name that the close could not
-    // remove again is named in the error's text.
-    int openReplace(std::u16string_view path);
-    // The same with a path that is already bytes; an empty path names no file.
+    // Opens `path` for writing as a plain overwrite would (a missing file is created 0666 less the umask),
+    // refusing what that refuses, without truncating yet (see ReplaceFile). Where the lines go to a new file, a
+    // successful close() puts it in place of `path` and a failed close(), or destruction without close(),
+    // leaves `path` as it was; a file written in place keeps what reached it, and a file the open created is
+    // removed again. A temporary name that the close could not remove again is named in the error's text.
     int openReplaceBytes(const std::string& path);
 
     // The next line without its terminator (LF, CR LF, lone CR). The view stays valid until the next call; the
@@ -103,7 +96,7 @@ public:
     // Flushes a file open for writing, then releases it. Throws on a failed flush or close.
     void close();
     // Releases the file without a word, as the destructor does: lines of a file written in place are flushed
-    // where they can be, and a file opened by openReplace is left as a failed close() leaves it.
+    // where they can be, and a file that was to replace its output is left as a failed close() leaves it.
     void discard() noexcept;
     bool isOpen() const noexcept { return m_fd >= 0; }
 
@@ -120,7 +113,7 @@ private:
 
     int m_fd = -1;
     bool m_writing = false;
-    ReplaceFile m_replace; // holds the file while it is open by openReplace
+    ReplaceFile m_replace; // holds the file while it is open for writing
     bool m_pendingCR = false; // a CR ended the last line and its LF may start the next buffer load
     std::vector<char> m_buf; // m_cap bytes of data, then a few spare bytes for wide loads
     std::size_t m_cap;
@@ -139,9 +132,8 @@ private:
     std::size_t m_lineSize = 0;
 };
 
-// True when both paths name one existing file (same device and inode), whatever their spelling.
-bool sameFile(std::u16string_view a, std::u16string_view b);
-// The same with paths that are already bytes.
+// True when both paths (bytes, as for opening) name one existing file (same device and inode), whatever their
+// spelling.
 bool sameFileBytes(const std::string& a, const std::string& b);
 
 } // namespace rtl

@@ -6,57 +6,34 @@ import sys
 import tempfile
 import time
 
-from xdriver import DriverError, Session, fail
+from xdriver import DriverError, Layout, Session, choose_file, fail
 
 SCREEN = "1280x1024x24"
-# Centres of the controls in the window's client area: the CSV page starts below the tab bar, and each step
-# panel stands at its place in the page.
-INPUT = (49, 164)
-NEXT = (49, 300)
-OUTPUT = (49, 420)
-CONVERT = (49, 604)
-HOME_BANK = (280, 240)
-COUNT = (162, 268)
+# The middles of the controls, from the stored layout.
+_LAYOUT = Layout()
+INPUT = _LAYOUT.place("btnInput")
+NEXT = _LAYOUT.place("btnNext")
+OUTPUT = _LAYOUT.place("btnOutput")
+CONVERT = _LAYOUT.place("btnConvert")
+HOME_BANK = _LAYOUT.place("rbColumnsHomeBank")
+COUNT = _LAYOUT.place("ieMaxColumns")
 
 
 def visible_windows(s):
-    return {int(w) for w in s.xdotool("search", "--onlyvisible", "--name", ".*", timeout=10).split()}
+    """The viewable top-level windows (Session.toplevels); for scripts that still call it from here."""
+    return s.toplevels()
 
 
 def new_window(s, before, timeout=10):
-    """Waits for a visible window that was not among `before` (a message box may have no title)."""
-    deadline = time.monotonic() + timeout
-    while True:
-        fresh = visible_windows(s) - before
-        if fresh:
-            return max(fresh)
-        if time.monotonic() > deadline:
-            raise DriverError(f"no new window appeared within {timeout} s")
-        time.sleep(0.1)
-
-
-def choose_file(s, main, button, path):
-    print(f"choose {path}", flush=True)
-    """Presses the button, types the path into the file dialog that opens and confirms it with Enter."""
-    before = visible_windows(s)
-    s.click(main, *button)
-    dialog = new_window(s, before)
-    s.focus(dialog)
-    s.type(path)
-    s.key("Return")
-    # A completion list may take the first Enter.
-    if not s.wait_window_gone(dialog, 2):
-        s.key("Return")
-        if not s.wait_window_gone(dialog, 5):
-            raise DriverError(f"the file dialog did not take {path}")
+    """Session.new_window; for scripts that still call it from here."""
+    return s.new_window(before, timeout)
 
 
 def convert(s, main, output):
     """Presses Convert, waits for the closing message box and closes it with Enter."""
-    print("convert", flush=True)
-    before = visible_windows(s)
+    before = s.toplevels()
     s.click(main, *CONVERT)
-    box = new_window(s, before)
+    box = s.new_window(before)
     deadline = time.monotonic() + 10
     while not os.path.exists(output):
         if time.monotonic() > deadline:
@@ -85,17 +62,14 @@ def convert_file(program, folder, name, data, mode, want, what, step=None, env=N
         f.write(data)
     with Session(program, screen=SCREEN, env=env) as s:
         main = s.window("Nodrell")
+        # Each click is taken after the handler of the one before it has ended, so no step waits for the last.
         choose_file(s, main, INPUT, source)
-        time.sleep(0.5)
         if mode is not None:
             s.click(main, *mode)
-            time.sleep(0.5)
         if step is not None:
             step(s, main)
         s.click(main, *NEXT)
-        time.sleep(0.5)
         choose_file(s, main, OUTPUT, output)
-        time.sleep(0.5)
         convert(s, main, output.encode("utf-8"))
         expect_bytes(output.encode("utf-8"), want, what)
         s.close(main)
@@ -122,11 +96,12 @@ def home_bank_file(program, folder):
 
 def empty_count(s, main):
     """Empties the count "Header Columns" and presses Enter; no message box may answer."""
-    before = visible_windows(s)
+    before = s.toplevels()
     s.click(main, *COUNT)
     s.key("ctrl+a", "BackSpace", "Return")
-    time.sleep(0.5)
-    if visible_windows(s) - before:
+    # The copy of a cell is taken after Enter was: a message box would be open by then.
+    s.copy_text(main, s.layout.cell("sgCSV", 1))
+    if s.toplevels() - before:
         fail("emptying the count and pressing Enter was refused with a message")
     print("ok: the emptied count was taken without a message")
 

@@ -3,22 +3,22 @@ menu's entries, typing into a cell, and where the next Log entry goes afterwards
 
 import sys
 import tempfile
-import time
 
-from test_input import LOG_TAB, SCREEN, choose_file, close_and_wait, expect_log_row, log_row, write
-from xdriver import DriverError, Session, fail
+from test_input import SCREEN, close_and_wait, expect_log_row, write
+from xdriver import DriverError, Session, choose_file, fail
 
 # The popup menu's entries in order; a Down from the opened menu reaches the first.
 MENU = ["Insert row", "Append row", "Delete row"]
-CSV_TAB = (30, 36)
 
 
 def menu(s, win, r, entry):
     """Opens the popup menu on Log row r and chooses the entry by the keyboard."""
-    s.click(win, *log_row(r), button=3)
-    time.sleep(0.3)
+    before = s.toplevels()
+    s.click(win, *s.layout.cell("sgLog", r), button=3)
+    popup = s.new_window(before)
     s.key(*(["Down"] * (MENU.index(entry) + 1)), "Return")
-    time.sleep(0.3)
+    if not s.wait_window_gone(popup):
+        fail(f"the popup menu stayed open after choosing {entry!r}")
 
 
 def main():
@@ -32,15 +32,14 @@ def main():
         try:
             with Session(sys.argv[1], screen=SCREEN) as s:
                 win = s.window("Nodrell")
-                choose_file(s, win, first)
-                s.click(win, *LOG_TAB)
-                time.sleep(0.3)
+                choose_file(s, win, "btnInput", first)
+                s.show_tab(win, "Log")
 
                 # Keys: a row above the result row, typed into, then deleted again.
-                s.click(win, *log_row(1))
+                s.click(win, *s.layout.cell("sgLog", 1))
                 s.key("ctrl+Insert")
                 expect_log_row(s, win, 2, loaded)
-                s.click(win, *log_row(1))
+                s.click(win, *s.layout.cell("sgLog", 1))
                 s.type("note")
                 s.key("Return")
                 expect_log_row(s, win, 1, "note")
@@ -57,11 +56,9 @@ def main():
                 # Two rows appended, by the menu and by Down on the last row: the next entry follows them.
                 menu(s, win, 1, "Append row")
                 s.key("Down")
-                s.click(win, *CSV_TAB)
-                time.sleep(0.3)
-                choose_file(s, win, second)
-                s.click(win, *LOG_TAB)
-                time.sleep(0.3)
+                s.show_tab(win, "CSV")
+                choose_file(s, win, "btnInput", second)
+                s.show_tab(win, "Log")
                 expect_log_row(s, win, 5, f"Open input file: {second}")
                 expect_log_row(s, win, 6, f"Successful file open: {second} 3 records")
                 expect_log_row(s, win, 1, loaded)

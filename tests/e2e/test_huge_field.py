@@ -7,13 +7,10 @@ import sys
 import tempfile
 import time
 
-from test_input import LOG_TAB, SCREEN, choose_file, clipboard, close_and_wait, expect_log_row
-from xdriver import DriverError, Session, fail
+from test_input import SCREEN, close_and_wait, expect_log_row
+from xdriver import DriverError, Session, choose_file, fail
 
 SIZE = 200 * 1000 * 1000
-CSV_TAB = (30, 36)
-# The first cell of the preview's selection row, which the column mode All numbers.
-SELECTION_CELL = (140, 337)
 
 
 def write_huge(path):
@@ -27,14 +24,6 @@ def write_huge(path):
             left -= len(chunk)
 
 
-def copied(s, win, place):
-    """What a click on the place and Ctrl+C copy; None while the program is still busy."""
-    s.click(win, *place)
-    s.key("ctrl+c")
-    time.sleep(0.2)
-    return clipboard(s)
-
-
 def main():
     if len(sys.argv) != 2:
         fail("usage: test_huge_field.py PATH_OF_NODRELL")
@@ -44,21 +33,21 @@ def main():
         try:
             with Session(sys.argv[1], screen=SCREEN) as s:
                 win = s.window("Nodrell")
-                choose_file(s, win, path)
-                # The load runs inside the Input handler; the window answers again when it has ended.
+                choose_file(s, win, "btnInput", path)
+                # The load runs inside the Input handler; the first cell of the preview's selection row, which
+                # the column mode All numbers, can be copied once it has ended and the preview is shown.
+                selection = s.layout.cell("sgCSV", 1)
                 deadline = time.monotonic() + 240
-                while copied(s, win, SELECTION_CELL) != "1":
-                    if time.monotonic() > deadline:
-                        fail("the selection row of the preview never read 1 after the load")
+                while s.copy_text(win, selection, timeout=5) != "1":
                     if not s.running():
                         fail(f"the program ended while loading: {s.program_output()}")
-                    time.sleep(1)
+                    if time.monotonic() > deadline:
+                        fail("the selection row of the preview never read 1 after the load")
                 print("ok: the preview's selection row numbers the one column")
-                s.click(win, *LOG_TAB)
-                time.sleep(0.3)
+                s.show_tab(win, "Log")
                 expect_log_row(s, win, 0, f"Open input file: {path}")
                 expect_log_row(s, win, 1, f"Successful file open: {path} 1 records")
-                s.click(win, *CSV_TAB)
+                s.show_tab(win, "CSV")
                 folder_shots = os.environ.get("NODRELL_E2E_SHOTS")
                 if folder_shots:
                     os.makedirs(folder_shots, exist_ok=True)

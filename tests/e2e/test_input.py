@@ -1,64 +1,35 @@
 """Input, as a user does it: the open dialog takes a typed path, and the Log tab lists each file's entry."""
 
 import os
-import shutil
-import subprocess
 import sys
 import tempfile
-import time
 
+import xdriver
 from xdriver import DriverError, Session, fail
 
 SCREEN = "1280x1024x24"
-# Window-relative places, from the stored layout: the Input button of step 1, the Log tab, and the middle of
-# the Log grid's first column in data row r.
-INPUT_BUTTON = (57, 164)
+# The Log tab's place as it stood here before the tabs were found on the screen; kept only for scripts that
+# still click it by coordinates (show_tab(win, "Log") is the way).
 LOG_TAB = (121, 36)
 
 
 def log_row(r):
-    return (66, 127 + 21 * r)
-
-
-def type_path(s, path):
-    # Slowly: the dialog's completer opens while the path is typed and must not swallow keys.
-    s.xdotool("type", "--delay", "120", "--", path, timeout=30 + len(path) / 5)
-    time.sleep(0.3)
+    """A place in the Log grid's first column in data row r."""
+    return xdriver.Layout().cell("sgLog", r)
 
 
 def choose_file(s, win, path):
-    s.click(win, *INPUT_BUTTON)
-    dialog = s.window("Open")
-    # The dialog shows before it has the keyboard focus; on a busy machine the first keys would go elsewhere.
-    s.focus(dialog)
-    type_path(s, path)
-    s.key("Return")
-    if not s.wait_window_gone(dialog, 10):
-        fail(f"the open dialog stayed after typing {path} and Enter")
-    time.sleep(0.5)
+    """Opens the path through the Input button's dialog (xdriver.choose_file)."""
+    xdriver.choose_file(s, win, "btnInput", path)
 
 
 def clipboard(s):
-    if shutil.which("xclip"):
-        command = ["xclip", "-o", "-selection", "clipboard"]
-    elif shutil.which("xsel"):
-        command = ["xsel", "--clipboard", "--output"]
-    else:
-        raise DriverError("neither xclip nor xsel is installed (scripts/install-deps.sh test installs xclip)")
-    r = subprocess.run(command, capture_output=True, text=True, env=s.env(), timeout=10)
-    return r.stdout if r.returncode == 0 else None
+    return s.clipboard()
 
 
 def cell_text(s, win, r):
     """What the Log shows in row r: click the cell and copy it, as a user would."""
-    s.click(win, *log_row(r))
-    s.key("ctrl+c")
-    for _ in range(20):
-        text = clipboard(s)
-        if text is not None:
-            return text
-        time.sleep(0.1)
-    return None
+    return s.copy_text(win, s.layout.cell("sgLog", r))
 
 
 def expect_log_row(s, win, r, text):
@@ -93,10 +64,9 @@ def main():
         try:
             with Session(sys.argv[1], screen=SCREEN) as s:
                 win = s.window("Nodrell")
-                choose_file(s, win, first)
-                choose_file(s, win, second)
-                s.click(win, *LOG_TAB)
-                time.sleep(0.3)
+                xdriver.choose_file(s, win, "btnInput", first)
+                xdriver.choose_file(s, win, "btnInput", second)
+                s.show_tab(win, "Log")
                 want = {
                     0: f"Open input file: {first}",
                     1: f"Successful file open: {first} 4 records",

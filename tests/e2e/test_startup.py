@@ -2,10 +2,10 @@
 
 import sys
 
-from xdriver import DriverError, Session, fail
+from xdriver import DriverError, Layout, Session, fail
 
 SCREEN = (1280, 1024)
-CLIENT = (777, 625)
+CLIENT = Layout().size("form")
 
 
 def check_window(s):
@@ -38,7 +38,9 @@ def main():
         with Session(program, screen=screen) as s:
             win = check_window(s)
             # "File" is the only menu, at the menu bar's left; its only item is "Exit".
-            s.click(win, 22, 10)
+            before = s.toplevels()
+            s.click(win, *s.layout.left_part("mnuMain"))
+            s.new_window(before)
             s.key("Down", "Return")
             expect_exit(s, "File > Exit")
 

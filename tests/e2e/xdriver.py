@@ -3,22 +3,34 @@
 A test script gets the program's path as its first argument and uses a Session:
 
     import sys
-    from xdriver import Session, fail
+    from xdriver import Session, choose_file, fail
 
     with Session(sys.argv[1]) as s:
         win = s.window("Nodrell")
-        s.click(win, 30, 10)          # window-relative pixels
-        s.key("Down", "Return")
-        code = s.wait_exit(10)
-        if code != 0:
-            fail(f"exit status {code}")
+        choose_file(s, win, "btnInput", "/tmp/some.csv")   # a button named as the stored layout names it
+        s.show_tab(win, "Log")
+        print(s.copy_text(win, s.layout.cell("sgLog", 0)))
+        s.close(win)
+        if s.wait_exit(10) != 0:
+            fail("exit status")
 
 The session starts Xvfb on a free display (chosen by Xvfb itself, never listening on TCP), runs the program
 there with QT_QPA_PLATFORM=xcb, and on leaving the block stops both, also when the block raised. No window
 manager runs: windows have no frames, so a window's geometry is its client area, and closing "by the window
 manager" is done by sending the WM_DELETE_WINDOW message a window manager would send (close()).
 
-Needs xvfb, xdotool and x11-utils (xwininfo); imagemagick (import) only for screenshots, which are optional.
+Each session gives the program and the X tools a home of their own, empty at the start and removed at the end
+(HOME, the XDG folders and the runtime folder): Qt's file dialog keeps its history and last folder there, so a
+run never opens where an earlier one, or the machine's own user, left it.
+
+Places come from the stored layout as the window tests check it (tests/window/main_layout.txt, see Layout);
+only the tabs' widths follow the font, so the tabs are found on the screen (show_tab). No step waits a fixed
+time for its effect: each waits for what it needs to see (a window shown or gone, a text copied, a file
+written). The one wait by the clock is the double-click time between two clicks at one spot, which is what
+makes them two clicks.
+
+Needs xvfb, xdotool, x11-utils (xwininfo) and xclip; imagemagick (import) only for screenshots, which are
+optional.
 """
 
 import ctypes
@@ -30,9 +42,15 @@ import subprocess
 import sys
 import tempfile
 import time
+import traceback
 
 _HERE = os.path.dirname(os.path.abspath(__file__))
 _LSAN_SUPP = os.path.normpath(os.path.join(_HERE, "..", "lsan.supp"))
+_LAYOUT = os.path.normpath(os.path.join(_HERE, "..", "window", "main_layout.txt"))
+# What copy_text puts on the clipboard first, so that a copy that has not happened yet is never taken for one.
+# Qt's double-click time on X when no desktop settings say otherwise is 400 ms; a margin on top of it.
+_DOUBLE_CLICK_SECONDS = 0.5
+_SENTINEL = "\x01nodrell-e2e: nothing copied yet\x01"
 
 
 class DriverError(Exception):
@@ -74,6 +92,14 @@ class Session:
         self._tmp = tempfile.TemporaryDirectory(prefix="nodrell-e2e-")
         self.log_path = os.path.join(self._tmp.name, "program.log")
         self._log = None
+        self.home = os.path.join(self._tmp.name, "home")
+        self._runtime = os.path.join(self._tmp.name, "runtime")
+        self._config_dirs = os.path.join(self._tmp.name, "xdg")
+        for folder in (self.home, self._runtime, self._config_dirs):
+            os.mkdir(folder, 0o700)
+        self.layout = Layout()
+        self._tab_centres = {}
+        self._last_click = None
 
     # Lifecycle
 
@@ -86,6 +112,8 @@ class Session:
         return self
 
     def __exit__(self, exc_type, exc, tb):
+        if exc_type is not None and not issubclass(exc_type, SystemExit):
+            traceback.print_exception(exc_type, exc, tb, file=sys.stderr)
         if exc_type is not None:
             self.dump("the test failed")
         self.stop()
@@ -125,11 +153,19 @@ class Session:
         self.launch()
 
     def env(self):
-        """The environment the program and the X tools run in."""
-        env = dict(os.environ)
+        """The environment the program and the X tools run in: this session's display and its own empty home."""
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith(("XDG_", "QT_", "DBUS_")) and k not in ("XAUTHORITY", "HOME")}
         env["DISPLAY"] = self.display
         env["QT_QPA_PLATFORM"] = "xcb"
-        env.pop("XAUTHORITY", None)
+        env["HOME"] = self.home
+        env["XDG_CONFIG_HOME"] = os.path.join(self.home, ".config")
+        env["XDG_CACHE_HOME"] = os.path.join(self.home, ".cache")
+        env["XDG_DATA_HOME"] = os.path.join(self.home, ".local", "share")
+        env["XDG_STATE_HOME"] = os.path.join(self.home, ".local", "state")
+        env["XDG_RUNTIME_DIR"] = self._runtime
+        # Qt reads settings of the whole machine from here (/etc/xdg by default); none are wanted.
+        env["XDG_CONFIG_DIRS"] = self._config_dirs
         # The test build carries AddressSanitizer; leaks inside system libraries are suppressed, ours are not.
         if "suppressions=" not in env.get("LSAN_OPTIONS", "") and os.path.exists(_LSAN_SUPP):
             env["LSAN_OPTIONS"] = (env.get("LSAN_OPTIONS", "") + f":suppressions={_LSAN_SUPP}").lstrip(":")
@@ -216,6 +252,27 @@ class Session:
         """The same as window(): waits for a window titled so and returns its id."""
         return self.window(title, timeout)
 
+    def toplevels(self):
+        """The ids of the viewable top-level windows (dialogs, message boxes and popup menus are among them)."""
+        return _viewable_toplevels(self.display)
+
+    def new_window(self, before, timeout=15):
+        """Waits for a viewable top-level window that was not among `before` (from toplevels()); returns its id.
+
+        A message box or a popup menu may have no title, so windows are told apart by being new.
+        """
+        deadline = time.monotonic() + timeout
+        while True:
+            fresh = self.toplevels() - before
+            if fresh:
+                return max(fresh)
+            if self.proc is not None and self.proc.poll() is not None:
+                raise DriverError(f"the program exited with status {self.proc.returncode} instead of showing a "
+                                  "window")
+            if time.monotonic() > deadline:
+                raise DriverError(f"no new window appeared within {timeout} s")
+            time.sleep(0.05)
+
     def wait_window_gone(self, win, timeout=10):
         """Waits until the window is no longer viewable; returns True when it went within the timeout."""
         deadline = time.monotonic() + timeout
@@ -224,7 +281,7 @@ class Session:
                                timeout=10)
             if r.returncode != 0 or "IsViewable" not in r.stdout:
                 return True
-            time.sleep(0.1)
+            time.sleep(0.05)
         return False
 
     def geometry(self, win):
@@ -248,11 +305,23 @@ class Session:
     # Input
 
     def click(self, win, x, y, button=1):
-        """Moves the pointer to (x, y) inside the window and clicks the button there."""
-        self.xdotool("mousemove", "--window", str(win), str(x), str(y))
-        time.sleep(0.1)
-        self.xdotool("click", str(button))
-        time.sleep(0.2)
+        """Moves the pointer to (x, y) inside the window and clicks the button there.
+
+        The X server takes the move and the click in that order, and the program takes the click after every
+        key and click sent before it; a step that needs the click's effect waits for it to show (a window, a
+        copied text).
+        """
+        # A second click of the same button at the same spot within Qt's double-click time would be taken for a
+        # double click (which opens a grid cell's editor, for one): it is sent once the first has aged past it.
+        last = self._last_click
+        if last is not None and last[:2] == (win, button) and max(abs(last[2] - x), abs(last[3] - y)) <= 5:
+            time.sleep(max(0.0, last[4] + _DOUBLE_CLICK_SECONDS - time.monotonic()))
+        self.xdotool("mousemove", "--window", str(win), str(x), str(y), "click", str(button))
+        self._last_click = (win, button, x, y, time.monotonic())
+
+    def click_on(self, win, name, button=1):
+        """Clicks the middle of the component that the stored layout names so."""
+        self.click(win, *self.layout.place(name), button=button)
 
     def focus(self, win):
         """Gives the window the keyboard focus."""
@@ -267,13 +336,90 @@ class Session:
         _map_keysyms(self.display, text)
         _run(["xdotool", "type", "--delay", "30", "--", text], timeout=30 + len(text) / 10,
              env=dict(self.env(), LC_ALL="C.UTF-8"))
-        time.sleep(0.1)
 
     def key(self, *keys):
         """Presses the keys one after another (xdotool names: Return, Down, alt+F4, ctrl+a, ...)."""
-        for k in keys:
-            self.xdotool("key", "--", k)
-            time.sleep(0.15)
+        if keys:
+            self.xdotool("key", "--delay", "30", "--", *keys)
+
+    # The clipboard: what a user copies is what the program shows
+
+    def clipboard(self):
+        """The text on the clipboard, or None when nothing owns it."""
+        r = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True, env=self._xclip_env(),
+                           timeout=10)
+        return r.stdout.decode("utf-8", errors="replace") if r.returncode == 0 else None
+
+    def set_clipboard(self, text):
+        """Puts the text on the clipboard (xclip keeps serving it in the background until another client
+        takes the clipboard, or the display ends)."""
+        r = subprocess.run(["xclip", "-i", "-selection", "clipboard"], input=text.encode("utf-8"),
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=self._xclip_env(), timeout=10)
+        if r.returncode != 0:
+            raise DriverError("xclip could not take the clipboard")
+        # xclip owns it once its background copy has started; the owner answers before this returns.
+        deadline = time.monotonic() + 10
+        while self.clipboard() != text:
+            if time.monotonic() > deadline:
+                raise DriverError("the clipboard did not take the text")
+            time.sleep(0.02)
+
+    def copy_keys(self, keys, timeout=10):
+        """Presses the keys, which make the program copy a text, and gives that text once it is on the
+        clipboard; None when nothing was copied within the timeout."""
+        self.set_clipboard(_SENTINEL)
+        self.key(*keys)
+        deadline = time.monotonic() + timeout
+        while True:
+            text = self.clipboard()
+            if text is not None and text != _SENTINEL:
+                return text
+            if time.monotonic() > deadline or not self.running():
+                return None
+            time.sleep(0.05)
+
+    def copy_text(self, win, place, timeout=10):
+        """What the window shows at the place (x, y), as a user gets it: a click there and Ctrl+C. None when
+        nothing was copied within the timeout (nothing to copy there, or the program is busy)."""
+        self.set_clipboard(_SENTINEL)
+        self.click(win, *place)
+        return self.copy_keys(("ctrl+c",), timeout)
+
+    def _xclip_env(self):
+        if not shutil.which("xclip"):
+            raise DriverError("xclip is not installed (scripts/install-deps.sh test installs it)")
+        return dict(self.env(), LC_ALL="C.UTF-8")
+
+    # Tabs
+
+    def show_tab(self, win, caption, tabs="tbwCSV"):
+        """Clicks the tab with this caption of the tab widget that the stored layout names `tabs`."""
+        self.click(win, *self.tab_place(win, caption, tabs))
+
+    def tab_place(self, win, caption, tabs="tbwCSV"):
+        """The middle of the tab with this caption. The layout gives the tab bar's place, its height and the
+        order of the tabs; their widths follow the font, so each tab is where its caption stands on the screen:
+        the captions are the runs of dark pixels along the middle of the bar, one per tab, in the stored order."""
+        key = (win, tabs)
+        x, y, width, height, captions = self.layout.tab_bar(tabs)
+        deadline = time.monotonic() + 10
+        while key not in self._tab_centres:
+            runs = []
+            for column in _dark_columns(self.display, win, x, y + height // 2 - 4, width, 9):
+                if runs and column - runs[-1][1] <= 6:
+                    runs[-1][1] = column
+                else:
+                    runs.append([column, column])
+            if len(runs) == len(captions):
+                self._tab_centres[key] = {c: (x + (a + b) // 2, y + height // 2) for c, (a, b) in zip(captions, runs)}
+            elif time.monotonic() > deadline:
+                raise DriverError(f"the tab bar of {tabs} shows {len(runs)} captions, not {len(captions)}")
+            else:
+                time.sleep(0.1)  # the window is not drawn yet
+        try:
+            return self._tab_centres[key][caption]
+        except KeyError:
+            raise DriverError(f"{tabs} has no tab {caption!r}") from None
 
     def close(self, win):
         """Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW)."""
@@ -285,6 +431,173 @@ class Session:
             return False
         r = subprocess.run(["import", "-window", "root", path], capture_output=True, env=self.env(), timeout=30)
         return r.returncode == 0
+
+
+class Layout:
+    """The main window's stored layout as the window tests hold it against the program (main_layout.txt): each
+    component's name, kind, place inside its parent and size, and the settings the places below need.
+
+    place(name) is the middle of a component in window coordinates; cell(name, row) a place inside the first
+    data column of a grid's data row; tab_bar(name) the tab bar of a tab widget with its captions in order.
+    """
+
+    # The height of a data row whose layout leaves it to the font (rowheight=0): the middle of row r lies
+    # inside that row for any font of ordinary size.
+    DEFAULT_ROW = 21
+
+    def __init__(self, path=_LAYOUT):
+        self.components = {}
+        parents = []
+        with open(path, encoding="utf-8") as f:
+            for line in f:
+                text = line.rstrip("\n")
+                depth = (len(text) - len(text.lstrip(" "))) // 2
+                words = text.split()
+                if not words:
+                    continue
+                if words[0] == "form":
+                    size = _size(words)
+                    self.components["form"] = {"kind": "form", "parent": None, "at": (0, 0), "size": size}
+                    parents = ["form"]
+                    continue
+                if len(words) >= 2 and words[1].startswith("t") and "=" not in words[0] and not words[0].isdigit():
+                    del parents[depth:]
+                    parent = parents[-1] if parents else None
+                    at = None
+                    if "at" in words:
+                        x, _, y = words[words.index("at") + 1].partition(",")
+                        at = (int(x), int(y)) if x.lstrip("-").isdigit() else None
+                    self.components[words[0]] = {"kind": words[1], "parent": parent, "at": at, "size": _size(words),
+                                                 "settings": _settings(text), "fixrows": [], "fixcols": []}
+                    parents.append(words[0])
+                    continue
+                # The lines under a grid: its rows and its fixed rows and columns.
+                owner = self.components.get(parents[-1]) if parents else None
+                if owner is None:
+                    continue
+                if words[0] == "fixrow":
+                    owner["fixrows"].append(int(_settings(text)["height"]))
+                elif words[0] == "fixcol":
+                    owner["fixcols"].append(int(_settings(text)["width"]))
+                elif words[0].startswith("rows="):
+                    owner["settings"].update(_settings(text))
+
+    def _component(self, name):
+        try:
+            return self.components[name]
+        except KeyError:
+            raise DriverError(f"the stored layout has no component {name!r}") from None
+
+    def origin(self, name):
+        """The top left corner of the component in window coordinates."""
+        c = self._component(name)
+        if c["parent"] is None:
+            return 0, 0
+        px, py = self.origin(c["parent"])
+        parent = self._component(c["parent"])
+        if c["kind"] == "ttabpage" and parent["kind"] == "ttabwidget":
+            # A page stands below its tab widget's tab bar.
+            return px, py + int(parent["settings"]["tabheight"])
+        if c["at"] is None:
+            raise DriverError(f"the stored layout gives no fixed place for {name!r}")
+        return px + c["at"][0], py + c["at"][1]
+
+    def place(self, name):
+        """The middle of the component in window coordinates."""
+        x, y = self.origin(name)
+        size = self._component(name)["size"]
+        if size is None:
+            raise DriverError(f"the stored layout gives no size for {name!r}")
+        return x + size[0] // 2, y + size[1] // 2
+
+    def size(self, name):
+        return self._component(name)["size"]
+
+    def cell(self, name, row):
+        """A place in the first data column of data row `row` of the grid: 20 pixels into the column, in the
+        middle of the row's height."""
+        grid = self._component(name)
+        x, y = self.origin(name)
+        height = int(grid["settings"].get("rowheight", "0")) or self.DEFAULT_ROW
+        return x + sum(grid["fixcols"]) + 20, y + sum(grid["fixrows"]) + height * row + height // 2
+
+    def left_part(self, name, inset=14):
+        """A place `inset` pixels into the component from its left, at the middle of its height (the first
+        menu of a menu bar)."""
+        x, y = self.origin(name)
+        return x + inset, y + self._component(name)["size"][1] // 2
+
+    def tab_bar(self, name):
+        """The tab bar of the tab widget: (x, y, width, height, captions in order)."""
+        c = self._component(name)
+        x, y = self.origin(name)
+        captions = [t.strip('"') for t in c["settings"]["tabs"].strip("[]").split(",")]
+        return x, y, c["size"][0], int(c["settings"]["tabheight"]), captions
+
+
+def _size(words):
+    for w in words:
+        a, sep, b = w.partition("x")
+        if sep and a.isdigit() and b.isdigit():
+            return int(a), int(b)
+    return None
+
+
+def _settings(text):
+    out = {}
+    for w in text.split():
+        key, sep, value = w.partition("=")
+        if sep:
+            out[key] = value
+    return out
+
+
+def choose_file(s, win, button, path, timeout=15):
+    """Presses the button (a name in the stored layout, such as "btnInput" or "btnOutput", or a place), and in
+    the file dialog that opens puts the path into the file name field and confirms it.
+
+    The field gets the focus by its label's mnemonic (Alt+N, "File name"), the path is typed and then read
+    back from the field (select all, copy); only when the field holds exactly the path is Return pressed.
+    Should the dialog stay, with nothing open over it (a completion list that took the Return has closed), the
+    Open or Save button's mnemonic confirms it: no control of the main window answers those keys, should the
+    dialog close meanwhile. Returns once the dialog and whatever it opened (a completion list can outlive it a
+    moment, and would take the next click for its own closing) have gone.
+    """
+    place = s.layout.place(button) if isinstance(button, str) else button
+    before = s.toplevels()
+    s.click(win, *place)
+    dialog = s.new_window(before, timeout)
+    s.focus(dialog)
+    s.key("alt+n")
+    held = None
+    for _ in range(3):
+        s.key("ctrl+a")
+        s.type(path)
+        held = s.copy_keys(("ctrl+a", "ctrl+c"), 5)
+        if held == path:
+            break
+    else:
+        raise DriverError(f"the file dialog's name field holds {held!r} after typing {path!r}")
+    deadline = time.monotonic() + timeout
+    keys = ("Return",)
+    while True:
+        s.key(*keys)
+        sent = time.monotonic()
+        while not s.wait_window_gone(dialog, 0.1):
+            if time.monotonic() > deadline:
+                raise DriverError(f"the file dialog did not take {path!r} within {timeout} s")
+            if time.monotonic() - sent > 2:
+                # The key went to a completion list, or the dialog is slow: once no list is open, the
+                # button's mnemonic; while one stays open, Return for it again.
+                keys = ("Return",) if s.toplevels() - before - {dialog} else ("alt+o", "alt+s")
+                break
+        else:
+            break
+    left = s.toplevels() - before
+    while s.toplevels() & left:
+        if time.monotonic() > deadline:
+            raise DriverError("a window of the file dialog stayed open after the dialog had gone")
+        time.sleep(0.05)
 
 
 def _regex(text):
@@ -316,13 +629,109 @@ class _XEvent(ctypes.Union):
     _fields_ = [("xclient", _XClientMessageEvent), ("pad", ctypes.c_long * 24)]
 
 
+class _XWindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
+                ("root", ctypes.c_ulong), ("class", ctypes.c_int), ("bit_gravity", ctypes.c_int),
+                ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong),
+                ("map_installed", ctypes.c_int), ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+
+
+class _XImage(ctypes.Structure):
+    # Only the leading fields are read; the functions that follow them are reached through libX11's own calls.
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                    ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                    ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                    ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                    ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong),
+                    ("obdata", ctypes.c_void_p)]
+
+_X_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+_IGNORE_X_ERRORS = _X_ERROR_HANDLER(lambda display, event: 0)
+
+
 def _x11():
     # libX11 through ctypes: no Python X binding needs to be installed for the few calls made here.
     x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
     x11.XOpenDisplay.restype = ctypes.c_void_p
     x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
     x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    x11.XSetErrorHandler.restype = ctypes.c_void_p
+    x11.XSetErrorHandler.argtypes = [_X_ERROR_HANDLER]
     return x11
+
+
+def _viewable_toplevels(display):
+    """The viewable children of the root window: with no window manager, every top-level window is one."""
+    x11 = _x11()
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                               ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                               ctypes.POINTER(ctypes.c_uint)]
+    x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(_XWindowAttributes)]
+    dpy = x11.XOpenDisplay(display.encode())
+    if not dpy:
+        raise DriverError(f"cannot open display {display}")
+    try:
+        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        children = ctypes.POINTER(ctypes.c_ulong)()
+        count = ctypes.c_uint()
+        if not x11.XQueryTree(dpy, x11.XDefaultRootWindow(dpy), ctypes.byref(root), ctypes.byref(parent),
+                              ctypes.byref(children), ctypes.byref(count)):
+            raise DriverError("cannot list the windows of the display")
+        ids = [children[i] for i in range(count.value)]
+        if children:
+            x11.XFree(children)
+        # A window that went away meanwhile would raise an X error, which ends the process by default.
+        x11.XSetErrorHandler(_IGNORE_X_ERRORS)
+        viewable = set()
+        for w in ids:
+            attrs = _XWindowAttributes()
+            if x11.XGetWindowAttributes(dpy, w, ctypes.byref(attrs)) and attrs.map_state == 2:  # IsViewable
+                viewable.add(w)
+        return viewable
+    finally:
+        x11.XCloseDisplay(dpy)
+
+
+def _dark_columns(display, win, x, y, width, height):
+    """The columns, counted from x, of the window's area at (x, y) that hold a dark pixel (text)."""
+    x11 = _x11()
+    x11.XGetImage.restype = ctypes.POINTER(_XImage)
+    x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                              ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+    x11.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
+    x11.XGetPixel.restype = ctypes.c_ulong
+    x11.XGetPixel.argtypes = [ctypes.POINTER(_XImage), ctypes.c_int, ctypes.c_int]
+    dpy = x11.XOpenDisplay(display.encode())
+    if not dpy:
+        raise DriverError(f"cannot open display {display}")
+    try:
+        image = x11.XGetImage(dpy, win, x, y, width, height, ~0 & 0xFFFFFFFF, 2)  # ZPixmap
+        if not image:
+            raise DriverError(f"cannot read the pixels of window {win}")
+        try:
+            img = image.contents
+            masks = [(img.red_mask, 0.30), (img.green_mask, 0.59), (img.blue_mask, 0.11)]
+            shifts = [(m, (m & -m).bit_length() - 1, w) for m, w in masks]
+            dark = []
+            for cx in range(width):
+                for cy in range(height):
+                    pixel = x11.XGetPixel(image, cx, cy)
+                    level = sum(w * (((pixel & m) >> sh) * 255 // (m >> sh)) for m, sh, w in shifts)
+                    if level < 100:
+                        dark.append(cx)
+                        break
+            return dark
+        finally:
+            x11.XDestroyImage(image)
+    finally:
+        x11.XCloseDisplay(dpy)
 
 
 def _keysym(char):
@@ -372,7 +781,6 @@ def _map_keysyms(display, text):
         x11.XSync(dpy, 0)
     finally:
         x11.XCloseDisplay(dpy)
-    time.sleep(0.2)
 
 
 def _send_delete_window(display, win):

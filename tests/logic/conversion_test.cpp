@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -39,7 +40,7 @@ Converted convert(const std::string& bytes, const logic::ConversionSettings& set
     InputFile input(bytes);
     rtl::TextFile output;
     const std::string out = input.dir.file("output.csv");
-    if (output.openWriteBytes(out) != 0)
+    if (output.openReplaceBytes(out) != 0)
         throw std::runtime_error("cannot create " + out);
     logic::Conversion conversion(settings, map);
     conversion.run(input.file, output);
@@ -147,26 +148,35 @@ TEST(ConversionEngine, EmptyLinesGiveNoOutputLineAndAreNotCounted)
     EXPECT_EQ(got.lines, 2);
 }
 
-TEST(ConversionEngine, FieldPastTheRecordEndsTheRunWithTheLinesBeforeItWritten)
+// The run ends at the error with the lines before it counted. An output that could be replaced keeps what it
+// held; one written in place (it has a second name, which a new file would not carry) keeps what reached it.
+TEST(ConversionEngine, FieldPastTheRecordEndsTheRunWithTheLinesBeforeIt)
 {
-    InputFile input("h\n1,2,3,4,5\n1,2,3\n6,7,8,9,0\n");
-    rtl::TextFile output;
-    const std::string out = input.dir.file("output.csv");
-    ASSERT_EQ(output.openWriteBytes(out), 0);
-    const logic::ConversionSettings s = csv(1, ',', false);
-    const logic::ColumnMap map { { 5 }, { "" } };
-    logic::Conversion conversion(s, map);
-    conversion.run(input.file, output);
-    EXPECT_FALSE(input.file.isOpen());
-    EXPECT_FALSE(output.isOpen());
-    try {
-        conversion.rethrowError();
-        FAIL() << "no list error";
-    } catch (const rtl::EStringListError& e) {
-        EXPECT_STREQ(e.what(), "List index (4) out of bounds");
+    for (const bool inPlace : { false, true }) {
+        SCOPED_TRACE(inPlace ? "written in place" : "replaced");
+        InputFile input("h\n1,2,3,4,5\n1,2,3\n6,7,8,9,0\n");
+        const std::string out = input.dir.file("output.csv");
+        rtltest::writeBytes(out, "old\n");
+        if (inPlace) {
+            ASSERT_EQ(::link(out.c_str(), input.dir.file("second name").c_str()), 0);
+        }
+        rtl::TextFile output;
+        ASSERT_EQ(output.openReplaceBytes(out), 0);
+        const logic::ConversionSettings s = csv(1, ',', false);
+        const logic::ColumnMap map { { 5 }, { "" } };
+        logic::Conversion conversion(s, map);
+        conversion.run(input.file, output);
+        EXPECT_FALSE(input.file.isOpen());
+        EXPECT_FALSE(output.isOpen());
+        try {
+            conversion.rethrowError();
+            FAIL() << "no list error";
+        } catch (const rtl::EStringListError& e) {
+            EXPECT_STREQ(e.what(), "List index (4) out of bounds");
+        }
+        EXPECT_EQ(conversion.lines(), 1);
+        EXPECT_EQ(rtltest::readBytes(out), inPlace ? "5\n" : "old\n");
     }
-    EXPECT_EQ(conversion.lines(), 1);
-    EXPECT_EQ(rtltest::readBytes(out), "5\n") << "a file opened for writing keeps what reached it";
 }
 
 TEST(ConversionEngine, HomeBankWithColumnOneUnassignedAsksForIndexMinusOne)
@@ -198,7 +208,7 @@ TEST(ConversionEngine, DatesRefusedBeforeAnErrorAreStillTold)
 {
     InputFile input("h\n20201231,x\n12/31/2020\n");
     rtl::TextFile output;
-    ASSERT_EQ(output.openWriteBytes(input.dir.file("output.csv")), 0);
+    ASSERT_EQ(output.openReplaceBytes(input.dir.file("output.csv")), 0);
     logic::ConversionSettings s = homeBank();
     s.columns = 2;
     const logic::ColumnMap map { { 1, 2 }, { "", "" } };

@@ -1,4 +1,6 @@
+#include "../../fuzz/reference.h"
 #include "logic/outputline.h"
+#include "scan_levels.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -37,6 +39,38 @@ const FieldCase kFieldCases[] = {
     { "nul_byte_copied", std::string_view("a\0b", 3), ',', std::string_view("a\0b", 3) },
 };
 
+// The field as the conversion writes it: one column of a record, appended to a line begun earlier, at every
+// scan level and from every form a record can hold it in. The record is split from the field written in the
+// input's quoted form (with the split noting or not noting what the field holds) and, where the field allows,
+// written as it is, and it is split with the output's delimiter and with the comma.
+void expectWritten(std::string_view field, char delimiter, std::string_view written)
+{
+    const logic::ColumnMap map { { 1 }, { "" } };
+    for (const rtl::ScanLevel level : logictest::scanLevels()) {
+        const logictest::AtScanLevel at(level);
+        for (const char input : { delimiter, ',' }) {
+            std::vector<std::string> lines { ref::quotedForm(field) };
+            if (!field.empty() && field.front() != '"' && field.find(input) == std::string_view::npos)
+                lines.emplace_back(field);
+            for (const std::string& line : lines) {
+                for (const bool findSpecial : { false, true }) {
+                    SCOPED_TRACE("split with '" + std::string(1, input) + "' from [" + line + "]"
+                        + (findSpecial ? " noting specials" : ""));
+                    rtl::TStringList record;
+                    record.Delimiter = input;
+                    record.FindSpecial = findSpecial;
+                    record.setDelimitedText(line);
+                    ASSERT_EQ(record.Count(), 1);
+                    std::string out = "pre|";
+                    logic::appendColumns(out, record, map, 0, 1, delimiter);
+                    logic::endLine(out);
+                    EXPECT_EQ(out, "pre|" + std::string(written));
+                }
+            }
+        }
+    }
+}
+
 class FieldEncoding : public ::testing::TestWithParam<FieldCase>
 {
 };
@@ -44,9 +78,7 @@ class FieldEncoding : public ::testing::TestWithParam<FieldCase>
 TEST_P(FieldEncoding, QuotesOnlyWhatWouldBreakTheLine)
 {
     const FieldCase& c = GetParam();
-    std::string line = "pre|";
-    logic::appendField(line, c.field, c.delimiter);
-    EXPECT_EQ(line, "pre|" + std::string(c.written));
+    expectWritten(c.field, c.delimiter, c.written);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, FieldEncoding, ::testing::ValuesIn(kFieldCases),
@@ -118,9 +150,12 @@ class MappedLine : public ::testing::TestWithParam<LineCase>
 TEST_P(MappedLine, WritesTheMappedColumns)
 {
     const LineCase& c = GetParam();
-    rtl::TStringList rec;
-    split(rec, c.record);
-    EXPECT_EQ(build(rec, c.columns, c.texts, c.count, c.delimiter, c.first), c.written);
+    for (const rtl::ScanLevel level : logictest::scanLevels()) {
+        const logictest::AtScanLevel at(level);
+        rtl::TStringList rec;
+        split(rec, c.record);
+        EXPECT_EQ(build(rec, c.columns, c.texts, c.count, c.delimiter, c.first), c.written);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, MappedLine, ::testing::ValuesIn(kLineCases),
@@ -141,18 +176,19 @@ TEST(OutputLine, QuotedFieldsComeOutAsTheirFieldsEncode)
     for (int k = 1; k <= n; ++k)
         columns.push_back(k);
     const std::vector<std::string> texts(static_cast<std::size_t>(n));
-    for (const char delimiter : { ',', ';', '\t' }) {
-        for (const bool readFirst : { false, true }) {
-            split(rec, line);
-            std::string expected;
-            for (int k = 0; k < n; ++k) {
-                logic::appendField(expected, rec[k], delimiter);
-                expected += delimiter;
-            }
-            logic::endLine(expected);
-            if (!readFirst)
+    for (const rtl::ScanLevel level : logictest::scanLevels()) {
+        const logictest::AtScanLevel at(level);
+        for (const char delimiter : { ',', ';', '\t' }) {
+            for (const bool readFirst : { false, true }) {
                 split(rec, line);
-            EXPECT_EQ(build(rec, columns, texts, n, delimiter), expected) << "delimiter " << int(delimiter);
+                std::string expected;
+                for (int k = 0; k < n; ++k)
+                    expected += ref::outputField(rec[k], delimiter) + delimiter;
+                logic::endLine(expected);
+                if (!readFirst)
+                    split(rec, line);
+                EXPECT_EQ(build(rec, columns, texts, n, delimiter), expected) << "delimiter " << int(delimiter);
+            }
         }
     }
 }
@@ -217,25 +253,30 @@ class PlainLine : public ::testing::TestWithParam<PlainCase>
 {
 };
 
-// Skipping the look at each field must never change what is written.
+// Skipping the look at each field must never change what is written. A line is plain as the conversion finds
+// it: the split saw no quote, and the delimiters allow it.
 TEST_P(PlainLine, PlainLinesNeedNoEncodingAndSkippingItChangesNothing)
 {
     const PlainCase& c = GetParam();
-    EXPECT_EQ(logic::fieldsArePlain(c.line, c.in, c.out), c.plain);
-    rtl::TStringList rec;
-    rec.Delimiter = c.in;
-    rec.setDelimitedText(c.line);
-    std::vector<std::int32_t> columns;
-    for (int i = 1; i <= rec.Count(); ++i)
-        columns.push_back(i);
-    const std::vector<std::string> texts(columns.size());
-    const logic::ColumnMap map { columns, texts };
-    const auto count = static_cast<std::int32_t>(columns.size());
-    std::string looked;
-    logic::appendColumns(looked, rec, map, 0, count, c.out, false);
-    std::string skipped;
-    logic::appendColumns(skipped, rec, map, 0, count, c.out, logic::fieldsArePlain(c.line, c.in, c.out));
-    EXPECT_EQ(skipped, looked);
+    for (const rtl::ScanLevel level : logictest::scanLevels()) {
+        const logictest::AtScanLevel at(level);
+        rtl::TStringList rec;
+        rec.Delimiter = c.in;
+        rec.setDelimitedText(c.line);
+        const bool plain = !rec.holdsQuote() && logic::unquotedFieldsArePlain(c.line, c.in, c.out);
+        EXPECT_EQ(plain, c.plain);
+        std::vector<std::int32_t> columns;
+        for (int i = 1; i <= rec.Count(); ++i)
+            columns.push_back(i);
+        const std::vector<std::string> texts(columns.size());
+        const logic::ColumnMap map { columns, texts };
+        const auto count = static_cast<std::int32_t>(columns.size());
+        std::string looked;
+        logic::appendColumns(looked, rec, map, 0, count, c.out, false);
+        std::string skipped;
+        logic::appendColumns(skipped, rec, map, 0, count, c.out, plain);
+        EXPECT_EQ(skipped, looked);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, PlainLine, ::testing::ValuesIn(kPlainCases),
@@ -244,18 +285,10 @@ INSTANTIATE_TEST_SUITE_P(Lines, PlainLine, ::testing::ValuesIn(kPlainCases),
 TEST(FieldEncoding, LongFieldsAreEncodedLikeShortOnes)
 {
     const std::string body(100, 'x');
-    std::string line;
-    logic::appendField(line, body + ";" + body, ';');
-    EXPECT_EQ(line, "\"" + body + ";" + body + "\"");
-    line.clear();
-    logic::appendField(line, body + "\"" + body + "\"", ',');
-    EXPECT_EQ(line, "\"" + body + "\"\"" + body + "\"\"\"");
-    line.clear();
-    logic::appendField(line, body + "," + body, '\t');
-    EXPECT_EQ(line, "\"" + body + "," + body + "\"");
-    line.clear();
-    logic::appendField(line, body, ',');
-    EXPECT_EQ(line, body);
+    expectWritten(body + ";" + body, ';', "\"" + body + ";" + body + "\"");
+    expectWritten(body + "\"" + body + "\"", ',', "\"" + body + "\"\"" + body + "\"\"\"");
+    expectWritten(body + "," + body, '\t', "\"" + body + "," + body + "\"");
+    expectWritten(body, ',', body);
 }
 
 } // namespace
@@ -280,15 +313,18 @@ TEST(CopiesColumns, OnlyColumnsInTheirOwnOrderCopy)
 TEST(CopiesColumns, PlainLineMappedOntoItselfIsItsOwnOutput)
 {
     const std::string_view lines[] = { "a,b,c", "a,,c", ",b,", " a , b ,c\t", "x;y,z,w" };
-    for (std::string_view text : lines) {
-        rtl::TStringList rec;
-        split(rec, text);
-        ASSERT_TRUE(logic::fieldsArePlain(text, ',', ','));
-        std::vector<std::int32_t> columns;
-        for (int i = 1; i <= rec.Count(); ++i)
-            columns.push_back(i);
-        const std::vector<std::string> texts(columns.size());
-        EXPECT_EQ(build(rec, columns, texts, rec.Count(), ','), text);
+    for (const rtl::ScanLevel level : logictest::scanLevels()) {
+        const logictest::AtScanLevel at(level);
+        for (std::string_view text : lines) {
+            rtl::TStringList rec;
+            split(rec, text);
+            ASSERT_TRUE(!rec.holdsQuote() && logic::unquotedFieldsArePlain(text, ',', ','));
+            std::vector<std::int32_t> columns;
+            for (int i = 1; i <= rec.Count(); ++i)
+                columns.push_back(i);
+            const std::vector<std::string> texts(columns.size());
+            EXPECT_EQ(build(rec, columns, texts, rec.Count(), ','), text);
+        }
     }
 }
 
@@ -302,15 +338,8 @@ TEST(WriteColumns, GrowsTheBufferAndWritesWhatEachFieldEncodesTo)
     const std::vector<std::string> fields
         = { "a", "b,c", "d\"e", "", longer, longer + ",", "\"" + longer, "plain", "x;y" };
     std::string line;
-    for (const std::string& field : fields) {
-        line += '"';
-        for (const char c : field) {
-            line += c;
-            if (c == '"')
-                line += c;
-        }
-        line += "\",";
-    }
+    for (const std::string& field : fields)
+        line += ref::quotedForm(field) + ",";
     line += "tail";
     rtl::TStringList rec;
     rec.FindSpecial = true;
@@ -320,17 +349,18 @@ TEST(WriteColumns, GrowsTheBufferAndWritesWhatEachFieldEncodesTo)
     for (int i = 1; i <= rec.Count(); ++i)
         columns.push_back(i);
     const logic::ColumnMap map { columns, std::vector<std::string>(columns.size()) };
-    for (const char delimiter : { ',', ';' }) {
-        std::string expected = "prefix";
-        for (const std::string& field : fields) {
-            logic::appendField(expected, field, delimiter);
-            expected += delimiter;
+    for (const rtl::ScanLevel level : logictest::scanLevels()) {
+        const logictest::AtScanLevel at(level);
+        for (const char delimiter : { ',', ';' }) {
+            std::string expected = "prefix";
+            for (const std::string& field : fields)
+                expected += ref::outputField(field, delimiter) + delimiter;
+            expected += std::string("tail") + delimiter;
+            std::string buffer = "prefix";
+            const std::size_t end
+                = logic::writeColumns(buffer, 6, rec, map, 0, static_cast<std::int32_t>(columns.size()), delimiter);
+            ASSERT_GE(buffer.size(), end);
+            EXPECT_EQ(buffer.substr(0, end), expected) << delimiter;
         }
-        expected += std::string("tail") + delimiter;
-        std::string buffer = "prefix";
-        const std::size_t end
-            = logic::writeColumns(buffer, 6, rec, map, 0, static_cast<std::int32_t>(columns.size()), delimiter);
-        ASSERT_GE(buffer.size(), end);
-        EXPECT_EQ(buffer.substr(0, end), expected) << delimiter;
     }
 }

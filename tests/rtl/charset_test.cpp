@@ -1,6 +1,4 @@
 #include "rtl/charset.h"
-#include "rtl/textfile.h"
-#include "tempdir.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -121,15 +119,6 @@ TEST_F(LocaleEnv, CLocaleHoldsAsciiOnly)
         u"a?b");
 }
 
-TEST_F(LocaleEnv, CLocaleRefusesToOpenANonAsciiPath)
-{
-    set("LC_ALL", "C");
-    rtltest::TempDir dir;
-    rtl::TextFile f;
-    EXPECT_NE(f.openWrite(rtltest::u16(dir.path() + "/") + u"caf\u00E9"), 0);
-    EXPECT_TRUE(dir.names().empty());
-}
-
 TEST_F(LocaleEnv, Latin1MapsEachByteToOneCharacter)
 {
     const std::string name = installed({ "en_US.ISO-8859-1", "de_DE.ISO-8859-1", "en_US.iso88591" });
@@ -145,12 +134,6 @@ TEST_F(LocaleEnv, Latin1MapsEachByteToOneCharacter)
     EXPECT_EQ(rtl::fromUnicodeLossy(u"1\u20AC\U0001F600!"),
         "1?"
         "?!");
-
-    rtltest::TempDir dir;
-    rtl::TextFile f;
-    ASSERT_EQ(f.openWrite(rtltest::u16(dir.path() + "/") + u"caf\u00E9"), 0);
-    f.close();
-    EXPECT_EQ(dir.names(), std::set<std::string> { "caf\xE9" });
 }
 
 TEST_F(LocaleEnv, InstalledUtf8LocaleIsUtf8)

@@ -15,16 +15,13 @@
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
 {
 
-std::u16string u16(const std::string& ascii)
-{
-    return std::u16string(ascii.begin(), ascii.end());
-}
+using rtltest::asOrdinaryUser;
+using rtltest::inChild;
 
 std::string contents(const std::string& file)
 {
@@ -32,39 +29,6 @@ std::string contents(const std::string& file)
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-// Runs `body` in a child process once `enter` has made it the user the test needs, and gives back what `body`
-// returned, or what `enter` did when it failed. The result comes back through a pipe: the child's exit code
-// belongs to whatever tool the tests run under.
-template <typename Enter, typename Body> int inChild(Enter enter, Body body)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return 97;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        auto result = static_cast<unsigned char>(enter());
-        if (result == 0)
-            result = static_cast<unsigned char>(body());
-        (void)!write(fds[1], &result, 1);
-        _exit(0);
-    }
-    close(fds[1]);
-    unsigned char result = 98;
-    if (read(fds[0], &result, 1) != 1)
-        result = 98;
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return result;
-}
-
-// As an ordinary user, since permission bits do not stop root.
-template <typename Body> int asOrdinaryUser(Body body)
-{
-    return inChild([] { return geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0) ? 0 : 99; }, body);
 }
 
 // A file its owner made read-only must stay as it is: replacing it is as much a write as truncating it, even
@@ -83,11 +47,10 @@ TEST(ReliabilityReplace, ReadOnlyFileIsRefusedAtTheOpenAndKeptWhole)
     ASSERT_EQ(chmod(target.c_str(), 0444), 0);
 
     const int code = asOrdinaryUser([&] {
-        rtl::TextFile plain;
-        if (plain.openWrite(u16(target)) == 0)
+        if (rtltest::plainOverwrite(target, "overwritten\n") == 0)
             return 10; // the plain open must refuse too, or the case shows nothing
         rtl::TextFile file;
-        if (file.openReplace(u16(target)) == 0) {
+        if (file.openReplaceBytes(target) == 0) {
             file.writeLine("overwritten");
             file.close();
             return 11;
@@ -133,7 +96,7 @@ TEST_P(ReliabilityInPlace, WritableFileThatCannotBeReplacedIsWrittenInPlace)
 
     const int code = asOrdinaryUser([&] {
         rtl::TextFile file;
-        if (file.openReplace(u16(target)) != 0)
+        if (file.openReplaceBytes(target) != 0)
             return 10;
         file.writeLine("new");
         file.close();
@@ -170,13 +133,10 @@ TEST(ReliabilityReplace, SetIdBitsOfAnOwnFileFollowThePlainWrite)
                 if (chmod(p.c_str(), mode) != 0)
                     return 10;
             }
-            rtl::TextFile a;
             rtl::TextFile b;
-            if (a.openWrite(u16(plain)) != 0 || b.openReplace(u16(replaced)) != 0)
+            if (rtltest::plainOverwrite(plain, "new\n") != 0 || b.openReplaceBytes(replaced) != 0)
                 return 11;
-            a.writeLine("new");
             b.writeLine("new");
-            a.close();
             b.close();
             struct stat sa;
             struct stat sb;

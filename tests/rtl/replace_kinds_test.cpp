@@ -22,7 +22,6 @@
 using rtl::EInOutError;
 using rtl::TextFile;
 using rtltest::TempDir;
-using rtltest::u16;
 
 namespace
 {
@@ -88,7 +87,7 @@ protected:
 TEST_P(ReplaceNoStray, NewContentIsWrittenUnderNoNameAndPrivately)
 {
     TextFile f;
-    ASSERT_EQ(f.openReplace(u16(target())), 0);
+    ASSERT_EQ(f.openReplaceBytes(target()), 0);
     f.writeLine("new");
     EXPECT_EQ(dir.names(), before());
     const auto unnamed = unnamedFilesIn(dir.path());
@@ -108,7 +107,7 @@ TEST_P(ReplaceNoStray, KilledWhileWritingLeavesTheFolderAsItWas)
     if (pid == 0) {
         ::close(ready[0]);
         TextFile f(4096);
-        if (f.openReplace(u16(target())) == 0) {
+        if (f.openReplaceBytes(target()) == 0) {
             // Past the buffer, so that lines reached the file before the kill.
             for (int i = 0; i < 10000; ++i)
                 f.writeLine("line " + std::to_string(i));
@@ -136,7 +135,7 @@ TEST_P(ReplaceNoStray, KilledWhileWritingLeavesTheFolderAsItWas)
 TEST_P(ReplaceNoStray, OutputReplacedMeanwhileIsReportedAndKept)
 {
     TextFile f;
-    ASSERT_EQ(f.openReplace(u16(target())), 0);
+    ASSERT_EQ(f.openReplaceBytes(target()), 0);
     f.writeLine("ours");
     rtltest::writeBytes(dir.file("theirs"), "theirs\n");
     ASSERT_EQ(::rename(dir.file("theirs").c_str(), target().c_str()), 0);
@@ -162,7 +161,7 @@ TEST(ReplaceAttributes, ExtendedAttributesAreKeptAndFileCapabilitiesDropped)
     const ino_t inode = statOf(target).st_ino;
 
     TextFile f;
-    ASSERT_EQ(f.openReplace(u16(target)), 0);
+    ASSERT_EQ(f.openReplaceBytes(target), 0);
     f.writeLine("new");
     f.close();
     EXPECT_EQ(rtltest::readBytes(target), "new\n");

@@ -14,7 +14,6 @@
 using rtl::EInOutError;
 using rtl::TextFile;
 using rtltest::TempDir;
-using rtltest::u16;
 
 namespace
 {
@@ -41,7 +40,7 @@ protected:
 TEST_F(ReplaceTest, SuccessfulCloseReplacesContentAndKeepsPermissionBits)
 {
     TextFile f;
-    ASSERT_EQ(f.openReplace(u16(target())), 0);
+    ASSERT_EQ(f.openReplaceBytes(target()), 0);
     f.writeLine("new");
     // Until the close the old content stands.
     EXPECT_EQ(rtltest::readBytes(target()), "old\n");
@@ -55,7 +54,7 @@ TEST_F(ReplaceTest, NewTargetGets0666LessTheUmask)
 {
     const mode_t old = ::umask(027);
     TextFile f;
-    ASSERT_EQ(f.openReplace(u16(dir.file("fresh"))), 0);
+    ASSERT_EQ(f.openReplaceBytes(dir.file("fresh")), 0);
     f.writeLine("x");
     f.close();
     ::umask(old);
@@ -67,7 +66,7 @@ TEST_F(ReplaceTest, DestructionWithoutCloseLeavesTargetAndNoStrayFile)
 {
     try {
         TextFile f;
-        ASSERT_EQ(f.openReplace(u16(target())), 0);
+        ASSERT_EQ(f.openReplaceBytes(target()), 0);
         f.writeLine("half");
         throw std::runtime_error("handler failed");
     } catch (const std::runtime_error&) {
@@ -80,7 +79,7 @@ TEST_F(ReplaceTest, DestructionWithoutCloseLeavesTargetAndNoStrayFile)
 TEST_F(ReplaceTest, FailedFlushAtCloseLeavesTargetAndNoStrayFile)
 {
     TextFile f;
-    ASSERT_EQ(f.openReplace(u16(target())), 0);
+    ASSERT_EQ(f.openReplaceBytes(target()), 0);
     rlimit old {};
     getrlimit(RLIMIT_FSIZE, &old);
     rlimit lim = old;
@@ -98,7 +97,7 @@ TEST_F(ReplaceTest, FailedFlushAtCloseLeavesTargetAndNoStrayFile)
 TEST_F(ReplaceTest, MissingFolderIsRefusedAtTheOpen)
 {
     TextFile f;
-    EXPECT_NE(f.openReplace(u16(dir.file("no/such/dir/out"))), 0);
+    EXPECT_NE(f.openReplaceBytes(dir.file("no/such/dir/out")), 0);
     EXPECT_FALSE(f.isOpen());
     EXPECT_EQ(dir.names(), std::set<std::string> { "target.csv" });
 }
@@ -107,7 +106,7 @@ TEST_F(ReplaceTest, ThroughSymbolicLinkReplacesTheFileItNames)
 {
     ASSERT_EQ(::symlink("target.csv", dir.file("link").c_str()), 0);
     TextFile f;
-    ASSERT_EQ(f.openReplace(u16(dir.file("link"))), 0);
+    ASSERT_EQ(f.openReplaceBytes(dir.file("link")), 0);
     f.writeLine("via link");
     f.close();
     struct stat st;
@@ -121,8 +120,8 @@ TEST_F(ReplaceTest, TargetMayBeReadWhileItsReplacementIsWritten)
 {
     TextFile in;
     TextFile out;
-    ASSERT_EQ(in.openRead(u16(target())), 0);
-    ASSERT_EQ(out.openReplace(u16(target())), 0);
+    ASSERT_EQ(in.openReadBytes(target()), 0);
+    ASSERT_EQ(out.openReplaceBytes(target()), 0);
     while (!in.eof())
         out.writeLine(std::string(in.readLine()) + "!");
     in.close();
@@ -184,18 +183,20 @@ TEST_F(SameFileTest, SpellingsOfOneFileAreTheSameFile)
 {
     ASSERT_EQ(::link(dir.file("sub/a").c_str(), dir.file("hard").c_str()), 0);
     ASSERT_EQ(::symlink(dir.file("sub/a").c_str(), dir.file("soft").c_str()), 0);
-    const std::u16string a = u16(dir.file("sub/a"));
-    EXPECT_TRUE(rtl::sameFile(a, a));
-    EXPECT_TRUE(rtl::sameFile(a, u16(dir.file("hard"))));
-    EXPECT_TRUE(rtl::sameFile(a, u16(dir.file("soft"))));
-    EXPECT_TRUE(rtl::sameFile(a, u16(dir.file("sub/../sub/./a"))));
+    const std::string a = dir.file("sub/a");
+    EXPECT_TRUE(rtl::sameFileBytes(a, a));
+    EXPECT_TRUE(rtl::sameFileBytes(a, dir.file("hard")));
+    EXPECT_TRUE(rtl::sameFileBytes(a, dir.file("soft")));
+    EXPECT_TRUE(rtl::sameFileBytes(a, dir.file("sub/../sub/./a")));
 }
 
 TEST_F(SameFileTest, DifferentOrMissingFilesAreNotTheSameFile)
 {
-    EXPECT_FALSE(rtl::sameFile(u16(dir.file("sub/a")), u16(dir.file("sub/b"))));
-    EXPECT_FALSE(rtl::sameFile(u16(dir.file("sub/a")), u16(dir.file("sub/missing"))));
-    EXPECT_FALSE(rtl::sameFile(u16(dir.file("missing")), u16(dir.file("missing"))));
+    EXPECT_FALSE(rtl::sameFileBytes(dir.file("sub/a"), dir.file("sub/b")));
+    EXPECT_FALSE(rtl::sameFileBytes(dir.file("sub/a"), dir.file("sub/missing")));
+    EXPECT_FALSE(rtl::sameFileBytes(dir.file("missing"), dir.file("missing")));
+    // A NUL would end the name early, at a file that is not the one named.
+    EXPECT_FALSE(rtl::sameFileBytes(dir.file("sub/a") + std::string(1, '\0') + "x", dir.file("sub/a")));
 }
 
 } // namespace

@@ -1,13 +1,16 @@
 #pragma once
 
+#include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -93,9 +96,51 @@ inline bool exists(const std::string& path)
     return lstat(path.c_str(), &st) == 0;
 }
 
-inline std::u16string u16(const std::string& ascii)
+// Runs `body` in a child process once `enter` has made it the user the test needs, and gives back what `body`
+// returned, or what `enter` did when it failed. The result comes back through a pipe: the child's exit code
+// belongs to whatever tool the tests run under. 97 and 98 mean the child could not be started or reported.
+template <typename Enter, typename Body> int inChild(Enter enter, Body body)
 {
-    return std::u16string(ascii.begin(), ascii.end());
+    int fds[2];
+    if (pipe(fds) != 0)
+        return 97;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        auto result = static_cast<unsigned char>(enter());
+        if (result == 0)
+            result = static_cast<unsigned char>(body());
+        (void)!write(fds[1], &result, 1);
+        _exit(0);
+    }
+    close(fds[1]);
+    unsigned char result = 98;
+    if (read(fds[0], &result, 1) != 1)
+        result = 98;
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return result;
+}
+
+// Runs `body` in a child process as an ordinary user (nobody, when the tests run as root), since permission
+// bits do not stop root; 99 means the child could not be made ordinary.
+template <typename Body> int asOrdinaryUser(Body body)
+{
+    return inChild([] { return geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0) ? 0 : 99; }, body);
+}
+
+// What a plain overwrite does to a file (create it 0666 less the umask, or empty it) and then write the bytes:
+// 0, or the errno of the refusal. The reference that an output file written by TextFile is held against.
+inline int plainOverwrite(const std::string& path, const std::string& bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno;
+    const bool whole = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    const int err = whole ? 0 : (errno != 0 ? errno : EIO);
+    ::close(fd);
+    return err;
 }
 
 } // namespace rtltest

@@ -1,4 +1,3 @@
-#include "rtl/charset.h"
 #include "rtl/textfile.h"
 #include "tempdir.h"
 
@@ -12,7 +11,6 @@
 using rtl::EInOutError;
 using rtl::TextFile;
 using rtltest::TempDir;
-using rtltest::u16;
 using ::testing::Throws;
 
 namespace
@@ -143,7 +141,7 @@ TEST(TextFileWrite, WritesBytesAndOneLfPerLine)
     for (std::size_t size : { std::size_t(1), std::size_t(7), TextFile::kDefaultBuffer }) {
         SCOPED_TRACE("buffer " + std::to_string(size));
         TextFile f(size);
-        ASSERT_EQ(f.openWriteBytes(dir.file("out")), 0);
+        ASSERT_EQ(f.openReplaceBytes(dir.file("out")), 0);
         f.writeLine("a");
         f.writeLine("");
         f.writeLine(std::string("n\0l\r", 4));
@@ -160,22 +158,27 @@ TEST(TextFileWrite, OpeningForWritingEmptiesTheFileEachTime)
     rtltest::writeBytes(dir.file("out"), "old content\n");
     for (int round = 0; round < 2; ++round) {
         TextFile f;
-        ASSERT_EQ(f.openWrite(u16(dir.file("out"))), 0);
+        ASSERT_EQ(f.openReplaceBytes(dir.file("out")), 0);
         f.close();
         EXPECT_EQ(rtltest::readBytes(dir.file("out")), "");
         rtltest::writeBytes(dir.file("out"), "again\n");
     }
 }
 
-TEST(TextFileWrite, DestructorFlushesWhatTheBufferHolds)
+// A file with a second name cannot be replaced without losing that name, so it is written in place; what its
+// buffer holds reaches it also when the writer ends without a close.
+TEST(TextFileWrite, DestructorFlushesWhatTheBufferHoldsIntoAFileWrittenInPlace)
 {
     TempDir dir;
+    rtltest::writeBytes(dir.file("out"), "old content\n");
+    ASSERT_EQ(::link(dir.file("out").c_str(), dir.file("second name").c_str()), 0);
     {
         TextFile f;
-        ASSERT_EQ(f.openWriteBytes(dir.file("out")), 0);
+        ASSERT_EQ(f.openReplaceBytes(dir.file("out")), 0);
         f.writeLine("kept");
     }
     EXPECT_EQ(rtltest::readBytes(dir.file("out")), "kept\n");
+    EXPECT_EQ(rtltest::readBytes(dir.file("second name")), "kept\n");
 }
 
 class Umask
@@ -204,75 +207,10 @@ TEST(TextFileWrite, CreatedFileGets0666LessTheUmask)
         Umask um(mask);
         const std::string path = dir.file("created" + std::to_string(mask));
         TextFile f;
-        ASSERT_EQ(f.openWriteBytes(path), 0);
+        ASSERT_EQ(f.openReplaceBytes(path), 0);
         f.close();
         EXPECT_EQ(modeOf(path), 0666 & ~mask);
     }
-}
-
-// Absolute paths of an exact length in UTF-16 units inside the test directory.
-std::string pathOfLength(const TempDir& dir, std::size_t units)
-{
-    std::string p = dir.path() + "/";
-    p.append(units - p.size(), 'p');
-    return p;
-}
-
-TEST(TextFilePath, PathOf255UnitsOpensUnderThatVeryName)
-{
-    TempDir dir;
-    const std::string p = pathOfLength(dir, 255);
-    TextFile w;
-    ASSERT_EQ(w.openWrite(u16(p)), 0);
-    w.writeLine("x");
-    w.close();
-    EXPECT_EQ(rtltest::readBytes(p), "x\n");
-    TextFile r;
-    ASSERT_EQ(r.openRead(u16(p)), 0);
-    EXPECT_EQ(r.readLine(), "x");
-}
-
-TEST(TextFilePath, PathOf256UnitsFailsAndNoShortenedNameIsUsed)
-{
-    TempDir dir;
-    const std::string p = pathOfLength(dir, 256);
-    TextFile w;
-    EXPECT_NE(w.openWrite(u16(p)), 0);
-    EXPECT_FALSE(w.isOpen());
-    EXPECT_TRUE(dir.names().empty());
-    EXPECT_NE(w.openReplace(u16(p)), 0);
-    EXPECT_TRUE(dir.names().empty());
-
-    // The first 255 units name an existing file, which must still not be read.
-    rtltest::writeBytes(p.substr(0, 255), "short\n");
-    TextFile r;
-    EXPECT_NE(r.openRead(u16(p)), 0);
-    EXPECT_FALSE(r.isOpen());
-}
-
-TEST(TextFilePath, CharacterOutsideTheBasicPlaneCountsAsTwoUnits)
-{
-    const char* old = std::getenv("LC_ALL");
-    const std::string saved = old ? old : "";
-    setenv("LC_ALL", "C.UTF-8", 1);
-    rtl::resetCharset();
-    {
-        TempDir dir;
-        std::u16string base = u16(dir.path() + "/");
-        std::u16string fits = base + std::u16string(253 - base.size(), u'q') + u"\U0001F600";
-        std::u16string over = base + std::u16string(254 - base.size(), u'q') + u"\U0001F600";
-        ASSERT_EQ(fits.size(), 255u);
-        TextFile f;
-        EXPECT_EQ(f.openWrite(fits), 0);
-        f.close();
-        EXPECT_NE(f.openWrite(over), 0);
-        EXPECT_EQ(dir.names().size(), 1u);
-    }
-    if (old)
-        setenv("LC_ALL", saved.c_str(), 1);
-    else
-        unsetenv("LC_ALL");
-    rtl::resetCharset();
 }
 
 TEST(TextFilePath, EmbeddedNulNeverOpensTheNameBeforeIt)
@@ -280,9 +218,8 @@ TEST(TextFilePath, EmbeddedNulNeverOpensTheNameBeforeIt)
     TempDir dir;
     rtltest::writeBytes(dir.file("a"), "x\n");
     TextFile f;
-    EXPECT_NE(f.openRead(u16(dir.file("a")) + u'\0' + u"b"), 0);
     EXPECT_NE(f.openReadBytes(dir.file("a") + std::string(1, '\0') + "b"), 0);
-    EXPECT_NE(f.openWriteBytes(dir.file("a") + std::string(1, '\0') + "b"), 0);
+    EXPECT_NE(f.openReplaceBytes(dir.file("a") + std::string(1, '\0') + "b"), 0);
     EXPECT_EQ(rtltest::readBytes(dir.file("a")), "x\n");
 }
 
@@ -290,39 +227,48 @@ TEST(TextFileOpen, MissingFileOrDirectoryFailsWithNonZeroCode)
 {
     TempDir dir;
     TextFile f;
-    EXPECT_EQ(f.openRead(u16(dir.file("missing"))), 2);
-    EXPECT_NE(f.openRead(u16(dir.file("missing/dir/x"))), 0);
-    EXPECT_NE(f.openWrite(u16(dir.file("missing/x"))), 0);
-    EXPECT_NE(f.openRead(u""), 0);
+    EXPECT_EQ(f.openReadBytes(dir.file("missing")), 2);
+    EXPECT_NE(f.openReadBytes(dir.file("missing/dir/x")), 0);
+    EXPECT_NE(f.openReplaceBytes(dir.file("missing/x")), 0);
+    EXPECT_NE(f.openReadBytes(""), 0);
+    EXPECT_NE(f.openReplaceBytes(""), 0);
     EXPECT_FALSE(f.isOpen());
+    EXPECT_TRUE(dir.names().empty());
 }
 
 TEST(TextFileOpen, DirectoryFailsForWritingButOpensForReading)
 {
     TempDir dir;
     TextFile w;
-    EXPECT_NE(w.openWrite(u16(dir.path())), 0);
-    EXPECT_NE(w.openReplace(u16(dir.path())), 0);
+    EXPECT_NE(w.openReplaceBytes(dir.path()), 0);
     EXPECT_TRUE(dir.names().empty());
 
     TextFile r;
-    ASSERT_EQ(r.openRead(u16(dir.path())), 0);
+    ASSERT_EQ(r.openReadBytes(dir.path()), 0);
     EXPECT_THAT([&] { r.readLine(); }, Throws<EInOutError>(IoError(5, "Access denied")));
     TextFile r2;
-    ASSERT_EQ(r2.openRead(u16(dir.path())), 0);
+    ASSERT_EQ(r2.openReadBytes(dir.path()), 0);
     EXPECT_THROW(r2.eof(), EInOutError);
 }
 
+// Root is granted any permission bits, so the opens run as an ordinary user; the folder lets that user in, so
+// only the file's own bits refuse.
 TEST(TextFileOpen, NoPermissionFailsToOpen)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "running as root, which is granted any permission bits";
     TempDir dir;
-    rtltest::writeBytes(dir.file("locked"), "x\n");
-    ::chmod(dir.file("locked").c_str(), 0);
-    TextFile f;
-    EXPECT_EQ(f.openRead(u16(dir.file("locked"))), 5);
-    EXPECT_EQ(f.openWrite(u16(dir.file("locked"))), 5);
+    const std::string locked = dir.file("locked");
+    rtltest::writeBytes(locked, "x\n");
+    ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const int code = rtltest::asOrdinaryUser([&] {
+        TextFile f;
+        const int read = f.openReadBytes(locked);
+        const int write = f.openReplaceBytes(locked);
+        return (read == 5 ? 0 : 10) + (write == 5 ? 0 : 20) + (f.isOpen() ? 40 : 0);
+    });
+    EXPECT_EQ(code, 0) << "10: the read open was not refused with 5; 20: the write open was not; 40: a file is open";
+    EXPECT_EQ(rtltest::readBytes(locked), "x\n");
+    EXPECT_EQ(dir.names(), (std::set<std::string> { "locked" }));
 }
 
 // sysfs refuses to create files, whoever asks.
@@ -330,7 +276,7 @@ TEST(TextFileOpen, DirectoryThatRefusesNewFilesFailsEvenForRoot)
 {
     const std::string path = "/sys/nodrell-rtl-test-" + std::to_string(::getpid());
     TextFile f;
-    const int code = f.openWriteBytes(path);
+    const int code = f.openReplaceBytes(path);
     if (code == 0) {
         f.close();
         ::unlink(path.c_str());
@@ -344,7 +290,7 @@ TEST(TextFileOpen, DirectoryThatRefusesNewFilesFailsEvenForRoot)
 TEST(TextFileWriteFailure, FullDeviceGivesDiskFullAtTheWriteThatFlushes)
 {
     TextFile f(8);
-    if (f.openWriteBytes("/dev/full") != 0)
+    if (f.openReplaceBytes("/dev/full") != 0)
         GTEST_SKIP() << "/dev/full is not available";
     EXPECT_THAT(
         [&] {
@@ -357,7 +303,7 @@ TEST(TextFileWriteFailure, FullDeviceGivesDiskFullAtTheWriteThatFlushes)
 TEST(TextFileWriteFailure, FullDeviceGivesDiskFullAtTheClose)
 {
     TextFile f;
-    if (f.openWriteBytes("/dev/full") != 0)
+    if (f.openReplaceBytes("/dev/full") != 0)
         GTEST_SKIP() << "/dev/full is not available";
     f.writeLine("short");
     EXPECT_THAT([&] { f.close(); }, Throws<EInOutError>(IoError(101, "Disk Full")));
@@ -387,7 +333,7 @@ TEST(TextFileWriteFailure, FileSizeLimitGivesUnknownError027AndTheProcessLives)
 {
     TempDir dir;
     TextFile f(16);
-    ASSERT_EQ(f.openWriteBytes(dir.file("big")), 0);
+    ASSERT_EQ(f.openReplaceBytes(dir.file("big")), 0);
     FileSizeLimit limit(64);
     if (!limit.ok())
         GTEST_SKIP() << "cannot lower RLIMIT_FSIZE";
@@ -404,7 +350,7 @@ TEST(TextFileMisuse, ReadingAWriteFileOrWritingAReadFileRaises)
 {
     TempDir dir;
     TextFile w;
-    ASSERT_EQ(w.openWriteBytes(dir.file("f")), 0);
+    ASSERT_EQ(w.openReplaceBytes(dir.file("f")), 0);
     EXPECT_THROW(w.readLine(), EInOutError);
     EXPECT_THROW(w.eof(), EInOutError);
     w.close();

@@ -252,25 +252,49 @@ TEST_F(PathLength, PathsOf256UnitsFailToOpenAndNoShortenedNameIsUsed)
     EXPECT_FALSE(converted());
 }
 
-// A lone surrogate has no bytes in any file-name encoding: such a name is never shortened or mended into
-// another file's name.
-TEST_F(Hostile, NameWithoutBytesFailsToOpenAndCreatesNothing)
+// A character with no bytes in any file-name encoding (a lone surrogate), or a NUL, which would end the name
+// early: such a name is never shortened or mended into another file's name.
+struct UnnamableCase {
+    const char* name;
+    QChar inside; // stands between the name's head and its tail
+    std::string decoy; // a file whose name a shortened or mended path would give
+};
+
+void PrintTo(const UnnamableCase& c, std::ostream* os)
 {
-    writeFile("caf\xef\xbf\xbd.csv", "h1,h2\na,b\n");
-    const QString lone(QChar(0xd800));
-    input(path("") + QStringLiteral("caf") + lone + QStringLiteral(".csv"));
+    *os << c.name;
+}
+
+class Unnamable : public Hostile, public ::testing::WithParamInterface<UnnamableCase>
+{
+};
+
+TEST_P(Unnamable, NameFailsToOpenAndCreatesNothing)
+{
+    const UnnamableCase& c = GetParam();
+    writeFile(c.decoy, "h1,h2\na,b\n");
+    input(path("") + QStringLiteral("caf") + c.inside + QStringLiteral(".csv"));
     EXPECT_EQ(dialogs.messages, (std::vector<QString> { QStringLiteral("CSV file open failed") }));
 
     dialogs.clear();
     inputBytes("h1,h2\na,b\n");
     ASSERT_TRUE(BFILEISCLEAN);
     next();
-    const QString out = path("") + QStringLiteral("r") + lone + QStringLiteral("sultat.csv");
+    const QString out = path("") + QStringLiteral("r") + c.inside + QStringLiteral("sultat.csv");
     chooseOutput(out);
     const auto before = folder();
     convert();
     EXPECT_EQ(dialogs.messages.back(), QStringLiteral("Output csv file open failed for: ") + out);
     EXPECT_EQ(folder(), before);
+    EXPECT_EQ(readFile(path(c.decoy)), "h1,h2\na,b\n");
 }
+
+const UnnamableCase kUnnamable[] = {
+    { "lone_surrogate", QChar(0xd800), "caf\xef\xbf\xbd.csv" },
+    { "nul", QChar(0), "caf" },
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, Unnamable, ::testing::ValuesIn(kUnnamable), [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
