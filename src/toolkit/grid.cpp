@@ -955,10 +955,10 @@ void tstringgrid::applysizes()
         if (width <= 0) {
             int w = 0;
             for (int r = 0; r < fixed.captions.count(); ++r)
-                w = std::max(w, measure.width(fixed.captions[r]));
+                w = std::max(w, measure.width(fixed.captions.entry(r)));
             for (const tfixrow& fixedrow : m_fixrows)
                 if (static_cast<int>(k) < fixedrow.captionsfix.count())
-                    w = std::max(w, measure.width(fixedrow.captionsfix[static_cast<int>(k)]));
+                    w = std::max(w, measure.width(fixedrow.captionsfix.entry(static_cast<int>(k))));
             width = std::clamp(w + cellpadding, defaultcolwidth, maxautowidth);
         }
         widths[static_cast<std::size_t>(i)] = width;
