@@ -19,16 +19,6 @@ HOME_BANK = _LAYOUT.place("rbColumnsHomeBank")
 COUNT = _LAYOUT.place("ieMaxColumns")
 
 
-def visible_windows(s):
-    """The viewable top-level windows (Session.toplevels); for scripts that still call it from here."""
-    return s.toplevels()
-
-
-def new_window(s, before, timeout=10):
-    """Session.new_window; for scripts that still call it from here."""
-    return s.new_window(before, timeout)
-
-
 def convert(s, main, output):
     """Presses Convert, waits for the closing message box and closes it with Enter."""
     before = s.toplevels()
