@@ -4,9 +4,8 @@ import os
 import shutil
 import sys
 import tempfile
-import time
 
-from xdriver import DriverError, Layout, Session, choose_file, fail
+from xdriver import DriverError, Layout, Session, choose_file, fail, wait_until
 
 SCREEN = "1280x1024x24"
 # The middles of the controls, from the stored layout.
@@ -24,11 +23,7 @@ def convert(s, main, output):
     before = s.toplevels()
     s.click(main, *CONVERT)
     box = s.new_window(before)
-    deadline = time.monotonic() + 10
-    while not os.path.exists(output):
-        if time.monotonic() > deadline:
-            raise DriverError("the output file was not written")
-        time.sleep(0.1)
+    wait_until("the output file being written", lambda: os.path.exists(output), 10)
     s.focus(box)
     s.key("Return")
     if not s.wait_window_gone(box, 5):
