@@ -5,17 +5,10 @@ large file is being converted, and while the box is up."""
 import os
 import sys
 import tempfile
-import time
 
-from xdriver import DriverError, Session, fail
+from test_input import SCREEN
+from xdriver import DriverError, Session, choose_file, fail, wait_until
 
-# The steps of a conversion through the real dialogs. Kept in this one place so that they can be taken from
-# elsewhere later.
-from test_convert import CONVERT, INPUT, NEXT, OUTPUT, SCREEN, choose_file, new_window, visible_windows
-from test_input import clipboard
-
-# The first cell of the preview's selection row, which the column mode All numbers once the load has ended.
-SELECTION_CELL = (140, 337)
 # Large enough that converting it takes a while in the test build: the close comes before the box.
 LINES = 1_500_000
 HEADER = b"description of the record,amount,date\n"
@@ -31,18 +24,16 @@ def write_input(path):
 
 
 def wait_loaded(s, main, timeout=120):
-    """Waits until the window answers again after the load: the selection row then reads 1."""
-    deadline = time.monotonic() + timeout
-    while True:
-        s.click(main, *SELECTION_CELL)
-        s.key("ctrl+c")
-        if clipboard(s) == "1":
-            return
+    """Waits until the window answers again after the load: the first cell of the preview's selection row,
+    which the column mode All numbers, then reads 1."""
+    selection = s.layout.cell("sgCSV", 1)
+
+    def loaded():
         if not s.running():
             fail(f"the program ended while loading: {s.program_output()}")
-        if time.monotonic() > deadline:
-            fail("the preview's selection row never read 1 after the load")
-        time.sleep(0.5)
+        return s.copy_text(main, selection, timeout=5) == "1"
+
+    wait_until("the preview's selection row reading 1 after the load", loaded, timeout)
 
 
 def close_during_conversion(program, source, output, while_box):
@@ -51,17 +42,17 @@ def close_during_conversion(program, source, output, while_box):
     what = "while the box is up" if while_box else "while the file is converted"
     with Session(program, screen=SCREEN) as s:
         main = s.window("Nodrell")
-        choose_file(s, main, INPUT, source)
+        choose_file(s, main, "btnInput", source)
         wait_loaded(s, main)
-        s.click(main, *NEXT)
-        choose_file(s, main, OUTPUT, output)
-        before = visible_windows(s)
-        s.click(main, *CONVERT)
+        s.click_on(main, "btnNext")
+        choose_file(s, main, "btnOutput", output)
+        before = s.toplevels()
+        s.click_on(main, "btnConvert")
         if not while_box:
             s.close(main)
-            if visible_windows(s) - before:
+            if s.toplevels() - before:
                 fail("the box was up before the close was sent: the file converts too fast for this test")
-        box = new_window(s, before, timeout=120)
+        box = s.new_window(before, timeout=120)
         if while_box:
             s.close(main)
         if not s.running():

@@ -4,9 +4,8 @@ import os
 import shutil
 import sys
 import tempfile
-import time
 
-from xdriver import DriverError, Layout, Session, choose_file, fail
+from xdriver import DriverError, Layout, Session, choose_file, fail, wait_until
 
 SCREEN = "1280x1024x24"
 # The middles of the controls, from the stored layout.
@@ -19,26 +18,12 @@ HOME_BANK = _LAYOUT.place("rbColumnsHomeBank")
 COUNT = _LAYOUT.place("ieMaxColumns")
 
 
-def visible_windows(s):
-    """The viewable top-level windows (Session.toplevels); for scripts that still call it from here."""
-    return s.toplevels()
-
-
-def new_window(s, before, timeout=10):
-    """Session.new_window; for scripts that still call it from here."""
-    return s.new_window(before, timeout)
-
-
 def convert(s, main, output):
     """Presses Convert, waits for the closing message box and closes it with Enter."""
     before = s.toplevels()
     s.click(main, *CONVERT)
     box = s.new_window(before)
-    deadline = time.monotonic() + 10
-    while not os.path.exists(output):
-        if time.monotonic() > deadline:
-            raise DriverError("the output file was not written")
-        time.sleep(0.1)
+    wait_until("the output file being written", lambda: os.path.exists(output), 10)
     s.focus(box)
     s.key("Return")
     if not s.wait_window_gone(box, 5):

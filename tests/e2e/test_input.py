@@ -8,23 +8,6 @@ import xdriver
 from xdriver import DriverError, Session, fail
 
 SCREEN = "1280x1024x24"
-# The Log tab's place as it stood here before the tabs were found on the screen; kept only for scripts that
-# still click it by coordinates (show_tab(win, "Log") is the way).
-LOG_TAB = (121, 36)
-
-
-def log_row(r):
-    """A place in the Log grid's first column in data row r."""
-    return xdriver.Layout().cell("sgLog", r)
-
-
-def choose_file(s, win, path):
-    """Opens the path through the Input button's dialog (xdriver.choose_file)."""
-    xdriver.choose_file(s, win, "btnInput", path)
-
-
-def clipboard(s):
-    return s.clipboard()
 
 
 def cell_text(s, win, r):

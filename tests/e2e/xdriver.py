@@ -73,6 +73,19 @@ def _run(args, timeout=10, env=None, check=True):
     return r.stdout
 
 
+def wait_until(what, test, timeout=20, every=0.05):
+    """Calls test() until it gives a true value, and returns that value; raises DriverError naming `what` when
+    none came within the timeout seconds."""
+    deadline = time.monotonic() + timeout
+    while True:
+        got = test()
+        if got:
+            return got
+        if time.monotonic() > deadline:
+            raise DriverError(f"{what}: not within {timeout} s")
+        time.sleep(every)
+
+
 class Session:
     """An X server with the program running on it. Use it as a context manager.
 
@@ -358,11 +371,7 @@ class Session:
         if r.returncode != 0:
             raise DriverError("xclip could not take the clipboard")
         # xclip owns it once its background copy has started; the owner answers before this returns.
-        deadline = time.monotonic() + 10
-        while self.clipboard() != text:
-            if time.monotonic() > deadline:
-                raise DriverError("the clipboard did not take the text")
-            time.sleep(0.02)
+        wait_until("the clipboard taking the text", lambda: self.clipboard() == text, 10, every=0.02)
 
     def copy_keys(self, keys, timeout=10):
         """Presses the keys, which make the program copy a text, and gives that text once it is on the
@@ -421,6 +430,10 @@ class Session:
         except KeyError:
             raise DriverError(f"{tabs} has no tab {caption!r}") from None
 
+    def pixels(self, win, x, y, width, height):
+        """The window's pixels in the area at (x, y), as rows of (red, green, blue), read from the X server."""
+        return _pixels(self.display, win, x, y, width, height)
+
     def close(self, win):
         """Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW)."""
         _send_delete_window(self.display, win)
@@ -476,9 +489,9 @@ class Layout:
                 if owner is None:
                     continue
                 if words[0] == "fixrow":
-                    owner["fixrows"].append(int(_settings(text)["height"]))
+                    owner["fixrows"].append((int(words[1]), int(_settings(text)["height"])))
                 elif words[0] == "fixcol":
-                    owner["fixcols"].append(int(_settings(text)["width"]))
+                    owner["fixcols"].append((int(words[1]), int(_settings(text)["width"])))
                 elif words[0].startswith("rows="):
                     owner["settings"].update(_settings(text))
 
@@ -513,13 +526,22 @@ class Layout:
     def size(self, name):
         return self._component(name)["size"]
 
-    def cell(self, name, row):
-        """A place in the first data column of data row `row` of the grid: 20 pixels into the column, in the
-        middle of the row's height."""
+    def cell(self, name, row, inset=None):
+        """A place in row `row` of the grid, in the middle of the row's height: data rows count from 0, fixed rows
+        from -1 (the one next to the data) to -2 and on (the top). `inset` pixels from the grid's left edge; by
+        default 20 pixels into the first data column."""
         grid = self._component(name)
         x, y = self.origin(name)
+        if inset is None:
+            inset = sum(w for _, w in grid["fixcols"]) + 20
+        fixed = dict(grid["fixrows"])
+        top = y + sum(fixed.values())
+        if row < 0:
+            if row not in fixed:
+                raise DriverError(f"the stored layout gives {name!r} no fixed row {row}")
+            return x + inset, top - sum(fixed[r] for r in range(-1, row - 1, -1)) + fixed[row] // 2
         height = int(grid["settings"].get("rowheight", "0")) or self.DEFAULT_ROW
-        return x + sum(grid["fixcols"]) + 20, y + sum(grid["fixrows"]) + height * row + height // 2
+        return x + inset, top + height * row + height // 2
 
     def left_part(self, name, inset=14):
         """A place `inset` pixels into the component from its left, at the middle of its height (the first
@@ -594,10 +616,8 @@ def choose_file(s, win, button, path, timeout=15):
         else:
             break
     left = s.toplevels() - before
-    while s.toplevels() & left:
-        if time.monotonic() > deadline:
-            raise DriverError("a window of the file dialog stayed open after the dialog had gone")
-        time.sleep(0.05)
+    wait_until("every window of the file dialog closing after the dialog had gone",
+               lambda: not s.toplevels() & left, max(0.0, deadline - time.monotonic()))
 
 
 def _regex(text):
@@ -699,8 +719,8 @@ def _viewable_toplevels(display):
         x11.XCloseDisplay(dpy)
 
 
-def _dark_columns(display, win, x, y, width, height):
-    """The columns, counted from x, of the window's area at (x, y) that hold a dark pixel (text)."""
+def _pixels(display, win, x, y, width, height):
+    """The window's pixels in the area at (x, y), as rows of (red, green, blue), each 0 to 255."""
     x11 = _x11()
     x11.XGetImage.restype = ctypes.POINTER(_XImage)
     x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
@@ -717,21 +737,21 @@ def _dark_columns(display, win, x, y, width, height):
             raise DriverError(f"cannot read the pixels of window {win}")
         try:
             img = image.contents
-            masks = [(img.red_mask, 0.30), (img.green_mask, 0.59), (img.blue_mask, 0.11)]
-            shifts = [(m, (m & -m).bit_length() - 1, w) for m, w in masks]
-            dark = []
-            for cx in range(width):
-                for cy in range(height):
-                    pixel = x11.XGetPixel(image, cx, cy)
-                    level = sum(w * (((pixel & m) >> sh) * 255 // (m >> sh)) for m, sh, w in shifts)
-                    if level < 100:
-                        dark.append(cx)
-                        break
-            return dark
+            shifts = [(m, (m & -m).bit_length() - 1) for m in (img.red_mask, img.green_mask, img.blue_mask)]
+            return [[tuple(((pixel & m) >> sh) * 255 // (m >> sh) for m, sh in shifts)
+                     for pixel in (x11.XGetPixel(image, cx, cy) for cx in range(width))]
+                    for cy in range(height)]
         finally:
             x11.XDestroyImage(image)
     finally:
         x11.XCloseDisplay(dpy)
+
+
+def _dark_columns(display, win, x, y, width, height):
+    """The columns, counted from x, of the window's area at (x, y) that hold a dark pixel (text)."""
+    rows = _pixels(display, win, x, y, width, height)
+    return [cx for cx in range(width)
+            if any(0.30 * r + 0.59 * g + 0.11 * b < 100 for r, g, b in (row[cx] for row in rows))]
 
 
 def _keysym(char):
