@@ -3,11 +3,9 @@ box shows, and once it is closed with OK the program ends with status 0. Twice: 
 large file is being converted, and while the box is up."""
 
 import os
-import sys
-import tempfile
 
 from test_input import SCREEN
-from xdriver import DriverError, Session, choose_file, fail, wait_until
+from xdriver import Session, choose_file, fail, run_script, wait_until
 
 # Large enough that converting it takes a while in the test build: the close comes before the box.
 LINES = 1_500_000
@@ -70,21 +68,15 @@ def close_during_conversion(program, source, output, while_box):
     print(f"ok: closed {what}, the box showed and OK ended the program")
 
 
-def main():
-    if len(sys.argv) != 2:
-        fail("usage: test_close_convert.py PATH_OF_NODRELL")
-    with tempfile.TemporaryDirectory(prefix="nodrell-close-convert-") as folder:
-        source = os.path.join(folder, "large.csv")
-        write_input(source)
-        try:
-            for while_box in (False, True):
-                output = os.path.join(folder, "out.csv")
-                if os.path.exists(output):
-                    os.remove(output)
-                close_during_conversion(sys.argv[1], source, output, while_box)
-        except DriverError as e:
-            fail(str(e))
+def main(program, folder):
+    source = os.path.join(folder, "large.csv")
+    write_input(source)
+    for while_box in (False, True):
+        output = os.path.join(folder, "out.csv")
+        if os.path.exists(output):
+            os.remove(output)
+        close_during_conversion(program, source, output, while_box)
 
 
 if __name__ == "__main__":
-    main()
+    run_script(main)

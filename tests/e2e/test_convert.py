@@ -1,11 +1,8 @@
 """A conversion as a user makes it: Input, Next, Output and Convert through the real dialogs, then the bytes."""
 
 import os
-import shutil
-import sys
-import tempfile
 
-from xdriver import DriverError, Layout, Session, choose_file, fail, wait_until
+from xdriver import DriverError, Layout, Session, choose_file, fail, run_script, wait_until
 
 SCREEN = "1280x1024x24"
 # The middles of the controls, from the stored layout.
@@ -108,20 +105,12 @@ def latin1_names(program, folder):
     expect_bytes(decoy, b"decoy\n", "the file of the same name in Latin-1 is left alone")
 
 
-def main():
-    if len(sys.argv) != 2:
-        fail("usage: test_convert.py PATH_OF_NODRELL")
-    folder = tempfile.mkdtemp(prefix="nodrell-e2e-convert-")
-    try:
-        plain_file(sys.argv[1], folder)
-        home_bank_file(sys.argv[1], folder)
-        emptied_count(sys.argv[1], folder)
-        latin1_names(sys.argv[1], folder)
-    except DriverError as e:
-        fail(str(e))
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
+def main(program, folder):
+    plain_file(program, folder)
+    home_bank_file(program, folder)
+    emptied_count(program, folder)
+    latin1_names(program, folder)
 
 
 if __name__ == "__main__":
-    main()
+    run_script(main)

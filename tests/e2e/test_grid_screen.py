@@ -3,12 +3,10 @@ appends a row; a Fix listing scrolled to its far corner still shows its line num
 labels at the left and the top; a Log line wider than the Log scrolls into sight to its end."""
 
 import os
-import sys
-import tempfile
 import time
 
 from test_input import SCREEN, close_and_wait, write
-from xdriver import DriverError, Session, choose_file, fail
+from xdriver import DriverError, Session, choose_file, fail, run_script
 
 LOG = "sgLog"
 FIX = "sgRecords"
@@ -105,29 +103,23 @@ def long_log_line_scrolls_to_its_end(s, win):
     print(f"ok: the Log line scrolls to its end, which stands {width - last} pixels inside the grid")
 
 
-def main():
-    if len(sys.argv) != 2:
-        fail("usage: test_grid_screen.py PATH_OF_NODRELL")
-    with tempfile.TemporaryDirectory(prefix="nodrell-grid-") as folder:
-        fields, lines = 40, 80
-        listing = write(folder, "wide.csv", b"a,b\n" + b"".join(
-            b",".join(b"v%d" % f for f in range(fields)) + b"\n" for _ in range(lines)))
-        deep = os.path.join(folder, "a-folder-named-at-length", "and-another-one-below-it", "and-a-third")
-        os.makedirs(deep)
-        clean = write(deep, "input-file-with-a-long-name.csv", b"a,b\n1,2\n")
-        try:
-            with Session(sys.argv[1], screen=SCREEN) as s:
-                win = s.window("Nodrell")
-                choose_file(s, win, "btnInput", clean)
-                long_log_line_scrolls_to_its_end(s, win)
-                typing_then_down_keeps_the_text(s, win, clean)
-                s.show_tab(win, "CSV")
-                choose_file(s, win, "btnInput", listing)
-                listing_keeps_its_captions_in_sight(s, win, fields, lines)
-                close_and_wait(s, win)
-        except DriverError as e:
-            fail(str(e))
+def main(program, folder):
+    fields, lines = 40, 80
+    listing = write(folder, "wide.csv", b"a,b\n" + b"".join(
+        b",".join(b"v%d" % f for f in range(fields)) + b"\n" for _ in range(lines)))
+    deep = os.path.join(folder, "a-folder-named-at-length", "and-another-one-below-it", "and-a-third")
+    os.makedirs(deep)
+    clean = write(deep, "input-file-with-a-long-name.csv", b"a,b\n1,2\n")
+    with Session(program, screen=SCREEN) as s:
+        win = s.window("Nodrell")
+        choose_file(s, win, "btnInput", clean)
+        long_log_line_scrolls_to_its_end(s, win)
+        typing_then_down_keeps_the_text(s, win, clean)
+        s.show_tab(win, "CSV")
+        choose_file(s, win, "btnInput", listing)
+        listing_keeps_its_captions_in_sight(s, win, fields, lines)
+        close_and_wait(s, win)
 
 
 if __name__ == "__main__":
-    main()
+    run_script(main)

@@ -1,11 +1,9 @@
 """Input, as a user does it: the open dialog takes a typed path, and the Log tab lists each file's entry."""
 
 import os
-import sys
-import tempfile
 
 import xdriver
-from xdriver import DriverError, Session, fail
+from xdriver import Session, fail, run_script
 
 SCREEN = "1280x1024x24"
 
@@ -38,30 +36,24 @@ def write(folder, name, data):
     return path
 
 
-def main():
-    if len(sys.argv) != 2:
-        fail("usage: test_input.py PATH_OF_NODRELL")
-    with tempfile.TemporaryDirectory(prefix="nodrell-input-") as folder:
-        first = write(folder, "first.csv", b"a,b,c\n1,2,3\n4,5,6\n7,8,9\n")
-        second = write(folder, "second.csv", b"x;y\n1;2\n")
-        try:
-            with Session(sys.argv[1], screen=SCREEN) as s:
-                win = s.window("Nodrell")
-                xdriver.choose_file(s, win, "btnInput", first)
-                xdriver.choose_file(s, win, "btnInput", second)
-                s.show_tab(win, "Log")
-                want = {
-                    0: f"Open input file: {first}",
-                    1: f"Successful file open: {first} 4 records",
-                    3: f"Open input file: {second}",
-                    4: f"Successful file open: {second} 2 records",
-                }
-                for r, text in want.items():
-                    expect_log_row(s, win, r, text)
-                close_and_wait(s, win)
-        except DriverError as e:
-            fail(str(e))
+def main(program, folder):
+    first = write(folder, "first.csv", b"a,b,c\n1,2,3\n4,5,6\n7,8,9\n")
+    second = write(folder, "second.csv", b"x;y\n1;2\n")
+    with Session(program, screen=SCREEN) as s:
+        win = s.window("Nodrell")
+        xdriver.choose_file(s, win, "btnInput", first)
+        xdriver.choose_file(s, win, "btnInput", second)
+        s.show_tab(win, "Log")
+        want = {
+            0: f"Open input file: {first}",
+            1: f"Successful file open: {first} 4 records",
+            3: f"Open input file: {second}",
+            4: f"Successful file open: {second} 2 records",
+        }
+        for r, text in want.items():
+            expect_log_row(s, win, r, text)
+        close_and_wait(s, win)
 
 
 if __name__ == "__main__":
-    main()
+    run_script(main)

@@ -1,8 +1,6 @@
 """Nodrell starts into its window and ends with status 0 by File > Exit and by the window manager's close."""
 
-import sys
-
-from xdriver import DriverError, Layout, Session, fail
+from xdriver import Layout, Session, fail, run_script
 
 SCREEN = (1280, 1024)
 CLIENT = Layout().size("form")
@@ -29,29 +27,23 @@ def expect_exit(s, how):
     print(f"ok: {how} ended the program with status 0")
 
 
-def main():
-    if len(sys.argv) != 2:
-        fail("usage: test_startup.py PATH_OF_NODRELL")
-    program = sys.argv[1]
+def main(program, folder):
     screen = f"{SCREEN[0]}x{SCREEN[1]}x24"
-    try:
-        with Session(program, screen=screen) as s:
-            win = check_window(s)
-            # "File" is the only menu, at the menu bar's left; its only item is "Exit".
-            before = s.toplevels()
-            s.click(win, *s.layout.left_part("mnuMain"))
-            s.new_window(before)
-            s.key("Down", "Return")
-            expect_exit(s, "File > Exit")
+    with Session(program, screen=screen) as s:
+        win = check_window(s)
+        # "File" is the only menu, at the menu bar's left; its only item is "Exit".
+        before = s.toplevels()
+        s.click(win, *s.layout.left_part("mnuMain"))
+        s.new_window(before)
+        s.key("Down", "Return")
+        expect_exit(s, "File > Exit")
 
-        # Arguments that are not the toolkit's are ignored.
-        with Session(program, args=["--no-such-option", "input.csv"], screen=screen) as s:
-            win = check_window(s)
-            s.close(win)
-            expect_exit(s, "the window manager's close")
-    except DriverError as e:
-        fail(str(e))
+    # Arguments that are not the toolkit's are ignored.
+    with Session(program, args=["--no-such-option", "input.csv"], screen=screen) as s:
+        win = check_window(s)
+        s.close(win)
+        expect_exit(s, "the window manager's close")
 
 
 if __name__ == "__main__":
-    main()
+    run_script(main)

@@ -63,6 +63,18 @@ def fail(reason):
     sys.exit(1)
 
 
+def run_script(main, prefix="nodrell-e2e-"):
+    """The frame of every end-to-end script: main(program, folder) with the program named on the command line
+    and a temporary folder removed afterwards; a step that fails ends the script with its reason."""
+    if len(sys.argv) != 2:
+        fail(f"usage: {os.path.basename(sys.argv[0])} PATH_OF_NODRELL")
+    with tempfile.TemporaryDirectory(prefix=prefix) as folder:
+        try:
+            main(sys.argv[1], folder)
+        except DriverError as e:
+            fail(str(e))
+
+
 def _run(args, timeout=10, env=None, check=True):
     try:
         r = subprocess.run(args, capture_output=True, text=True, timeout=timeout, env=env)
