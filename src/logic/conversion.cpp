@@ -64,7 +64,9 @@ void Conversion::convert(rtl::TextFile& input, rtl::TextFile& output)
     rtl::TStringList record;
     record.Delimiter = s.inputDelimiter;
     record.QuoteChar = '"';
-    record.FindSpecial = true;
+    // The writer takes the split's word on which quoted fields must stay enclosed only for a comma file written
+    // with commas; any other file would pay for it on every quoted line and gain nothing.
+    record.FindSpecial = s.inputDelimiter == ',' && s.outputDelimiter == ',';
     std::int64_t lineNumber = CountStart::lines();
 
     // The header record is dropped, unsplit and uncounted, where the output gets none or has a layout of its own.

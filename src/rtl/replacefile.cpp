@@ -58,19 +58,26 @@ namespace
             && st.st_ino == ino;
     }
 
-    // The folder (and `name` in it) where the kernel found the open file after following a symbolic link, read
-    // from the descriptor rather than worked out from the link again; -1 when that place no longer names it.
-    int locate(int fd, const struct stat& st, std::string& name)
+    // The path of an open file or folder as /proc tells it; empty when it does not.
+    std::string fdPath(int fd)
     {
         char link[40];
         std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
         std::string path(PATH_MAX, '\0');
         const ssize_t n = ::readlink(link, path.data(), path.size());
         if (n <= 0 || static_cast<std::size_t>(n) >= path.size())
-            return -1;
+            return {};
         path.resize(static_cast<std::size_t>(n));
+        return path;
+    }
+
+    // The folder (and `name` in it) where the kernel found the open file after following a symbolic link, read
+    // from the descriptor rather than worked out from the link again; -1 when that place no longer names it.
+    int locate(int fd, const struct stat& st, std::string& name)
+    {
+        const std::string path = fdPath(fd);
         std::string folder;
-        if (path.front() != '/' || !splitPath(path, folder, name))
+        if (path.empty() || path.front() != '/' || !splitPath(path, folder, name))
             return -1;
         int dir = openAt(AT_FDCWD, folder.c_str(), O_PATH | O_DIRECTORY, 0);
         if (dir >= 0 && !sameEntry(dir, name, st.st_dev, st.st_ino))
@@ -308,13 +315,9 @@ namespace
     // The path of `name` in the folder `dir`, as far as /proc tells it.
     std::string pathIn(int dir, const std::string& name)
     {
-        char link[40];
-        std::snprintf(link, sizeof link, "/proc/self/fd/%d", dir);
-        std::string path(PATH_MAX, '\0');
-        const ssize_t n = ::readlink(link, path.data(), path.size());
-        if (n <= 0 || static_cast<std::size_t>(n) >= path.size())
+        std::string path = fdPath(dir);
+        if (path.empty())
             return name;
-        path.resize(static_cast<std::size_t>(n));
         if (path.back() != '/')
             path += '/';
         return path + name;

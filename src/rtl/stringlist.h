@@ -60,10 +60,8 @@ public:
     // whatever its length.
     std::string_view quotedForm(long long index) const
     {
-        const Field& f = field(index);
-        if (!(f.length & kQuotedForm))
-            return {};
-        return std::string_view(m_storage.data() + f.offset - 1, (f.length & kLength) + 2);
+        bool special;
+        return quotedForm(index, special);
     }
     // quotedForm, and in `special` whether the field holds QuoteChar or Delimiter: known for a line split with
     // FindSpecial set, false otherwise and for the empty view.
