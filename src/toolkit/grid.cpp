@@ -904,10 +904,7 @@ void tstringgrid::setcell(int col, int row, const QString& text)
 
 void tstringgrid::setcell(int col, int row, QString&& text)
 {
-    checkcol(col);
-    checkrow(row);
-    m_rows[static_cast<std::size_t>(row)].at(col) = std::move(text);
-    changed();
+    setcell(col, row, tgridtext(std::move(text)));
 }
 
 void tstringgrid::setcell(int col, int row, tgridtext text)
