@@ -3,7 +3,6 @@
 #include "accessible.h"
 #include "application.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -89,14 +88,11 @@ bool twmclosefilter::nativeEventFilter(const QByteArray& eventType, void* messag
     const auto* client = static_cast<const xcb_client_message_event_t*>(message);
     if (client->format != 32 || client->type != m_wmprotocols || client->data.data32[0] != m_wmdeletewindow)
         return false;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        auto* form = qobject_cast<tmainform*>(window);
-        if (form && form->internalWinId() == client->window) {
-            form->closeafterhandlers();
-            return true;
-        }
-    }
-    return false;
+    auto* form = qobject_cast<tmainform*>(QWidget::find(static_cast<WId>(client->window)));
+    if (!form)
+        return false;
+    form->closeafterhandlers();
+    return true;
 }
 
 tfiledialog::tfiledialog(QObject* parent)

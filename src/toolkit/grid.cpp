@@ -31,16 +31,21 @@ namespace
     // Past this sum of column widths the view's pixel positions would overflow; later columns take the default.
     constexpr long long widestgrid = 1LL << 30;
 
-    // The part of a text that the view draws: a longer one is cut, and the cut is shown.
+    // The part of a text that the view draws: a longer one is cut, and the cut is shown. `head` is the text's
+    // first shownchars + 1 characters at least.
+    QString shown(QString head)
+    {
+        if (head.size() <= tstringgrid::shownchars)
+            return head;
+        qsizetype n = tstringgrid::shownchars;
+        if (head.at(n - 1).isHighSurrogate())
+            --n;
+        return head.left(n) + QChar(0x2026);
+    }
+
     QString shown(const tgridtext& entry)
     {
-        QString text = entry.head(tstringgrid::shownchars + 1);
-        if (text.size() <= tstringgrid::shownchars)
-            return text;
-        qsizetype n = tstringgrid::shownchars;
-        if (text.at(n - 1).isHighSurrogate())
-            --n;
-        return text.left(n) + QChar(0x2026);
+        return shown(entry.head(tstringgrid::shownchars + 1));
     }
 
     // Widths of texts in one font. Latin-1 text, the common case, is summed from the advances of its characters:
@@ -67,7 +72,7 @@ namespace
                 const char16_t c = text.at(i).unicode();
                 // Control characters and everything past Latin-1 take the shaping road.
                 if (c < 0x20 || (c >= 0x7f && c < 0xa0) || c > 0xff)
-                    return m_metrics.horizontalAdvance(shown(entry));
+                    return m_metrics.horizontalAdvance(shown(text));
                 qreal& advance = m_advance[c];
                 if (advance < 0)
                     advance = m_fmetrics.horizontalAdvance(QChar(c));
@@ -899,10 +904,7 @@ void tstringgrid::setcell(int col, int row, const QString& text)
 
 void tstringgrid::setcell(int col, int row, QString&& text)
 {
-    checkcol(col);
-    checkrow(row);
-    m_rows[static_cast<std::size_t>(row)].at(col) = std::move(text);
-    changed();
+    setcell(col, row, tgridtext(std::move(text)));
 }
 
 void tstringgrid::setcell(int col, int row, tgridtext text)
